@@ -1,0 +1,43 @@
+#include "MyApplication.h"
+
+#include "AnaForm.h"
+
+#include <QApplication>
+
+namespace Tekmira {
+
+int MyApplication::Main(int argc, char** argv)
+{
+    // Only the program name reaches Qt: the command line carries nothing
+    // for us, and Qt's own options are not offered either.
+    int qtArgc = argc > 0 ? 1 : 0;
+    char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    QApplication application(qtArgc, qtArgv);
+    ApplySettings();
+
+    MyApplication shell;
+    shell.OnCreateMainForm();
+    return QApplication::exec();
+}
+
+MyApplication::MyApplication() = default;
+
+void MyApplication::ApplySettings()
+{
+    QApplication::setApplicationName(QString::fromLatin1(Name));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(Name));
+    QApplication::setApplicationVersion(QString::fromLatin1(Version));
+    // The main window alone decides when the program ends.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+AnaForm* MyApplication::OnCreateMainForm()
+{
+    AnaForm* window = forms_.get<AnaForm>();
+    // exit() leaves every running event loop, a modal window's included.
+    connect(window, &AnaForm::closed, qApp, [] { QCoreApplication::exit(0); });
+    window->show();
+    return window;
+}
+
+} // namespace Tekmira

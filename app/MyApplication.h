@@ -1,0 +1,37 @@
+#pragma once
+
+#include "WindowRegistry.h"
+
+#include <QObject>
+
+namespace Tekmira {
+
+class AnaForm;
+
+// The program itself: applies the run-time settings, opens the main window
+// and ends when that window closes, whatever else is open.
+class MyApplication : public QObject {
+public:
+    static inline const char* const Name = "Tekmira";
+    static inline const char* const Version = "1.0.0.0";
+
+    // The program entry: the arguments are ignored, it takes no options.
+    static int Main(int argc, char** argv);
+
+    MyApplication();
+
+    // Sets the application's name, version and run-time choices on the
+    // running QApplication.
+    static void ApplySettings();
+
+    // Creates the main window through the registry and shows it; closing it
+    // quits the event loop.
+    AnaForm* OnCreateMainForm();
+
+    WindowRegistry& Forms() { return forms_; }
+
+private:
+    WindowRegistry forms_;
+};
+
+} // namespace Tekmira

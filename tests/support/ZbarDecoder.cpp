@@ -1,0 +1,42 @@
+// zbar's C++ wrappers clash with zxing's macros, so each reader has a file of its own.
+#include "Decoders.h"
+
+#include <zbar.h>
+
+#include <memory>
+
+namespace Tekmira::Testing {
+
+std::optional<Decoded> decodeWithZbar(const QImage& picture)
+{
+    const QImage grey = withQuietZone(picture);
+    // zbar wants the grey bytes packed, one byte a pixel, no row padding.
+    QByteArray packed;
+    packed.reserve(qsizetype(grey.width()) * grey.height());
+    for (int y = 0; y < grey.height(); ++y)
+        packed.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
+
+    std::unique_ptr<zbar::zbar_image_scanner_t, decltype(&zbar::zbar_image_scanner_destroy)> scanner(
+        zbar::zbar_image_scanner_create(), &zbar::zbar_image_scanner_destroy);
+    zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
+    zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
+    // Hand back the bytes as stored, without guessing a character set.
+    zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
+
+    std::unique_ptr<zbar::zbar_image_t, decltype(&zbar::zbar_image_destroy)> image(
+        zbar::zbar_image_create(), &zbar::zbar_image_destroy);
+    zbar::zbar_image_set_format(image.get(), zbar_fourcc('Y', '8', '0', '0'));
+    zbar::zbar_image_set_size(image.get(), unsigned(grey.width()), unsigned(grey.height()));
+    zbar::zbar_image_set_data(image.get(), packed.constData(), unsigned(packed.size()), nullptr);
+
+    if (zbar::zbar_scan_image(scanner.get(), image.get()) <= 0)
+        return std::nullopt;
+    const zbar::zbar_symbol_t* symbol = zbar::zbar_image_first_symbol(image.get());
+    if (!symbol)
+        return std::nullopt;
+    return Decoded{QByteArray(zbar::zbar_symbol_get_data(symbol),
+                              qsizetype(zbar::zbar_symbol_get_data_length(symbol))),
+                   {}};
+}
+
+} // namespace Tekmira::Testing

@@ -1,0 +1,85 @@
+#include "Decoders.h"
+#include "KareKod.h"
+
+#include <QTest>
+
+using namespace Tekmira;
+using namespace Tekmira::Testing;
+
+class TestKareKod : public QObject {
+    Q_OBJECT
+private slots:
+    void lookupIsExactAndFirstMatch_data();
+    void lookupIsExactAndFirstMatch();
+    void everySizeGivesItsPicture();
+    void generation_data();
+    void generation();
+};
+
+void TestKareKod::lookupIsExactAndFirstMatch_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("version"); // 0: no request
+    QTest::addRow("first row") << "85x85" << 1;
+    QTest::addRow("last row") << "229x229" << 10;
+    QTest::addRow("middle row") << "149x149" << 5;
+    QTest::addRow("upper case") << "85X85" << 0;
+    QTest::addRow("leading space") << " 85x85" << 0;
+    QTest::addRow("prefix only") << "85x8" << 0;
+    QTest::addRow("empty selection") << "" << 0;
+}
+
+void TestKareKod::lookupIsExactAndFirstMatch()
+{
+    QFETCH(QString, label);
+    QFETCH(int, version);
+    QCOMPARE(SurumBul(label).value_or(0), version);
+}
+
+void TestKareKod::everySizeGivesItsPicture()
+{
+    // The label is the picture's side; the picture reads back as the text.
+    for (const BoyutSatiri& row : BoyutTablosu) {
+        const QString label = QString::fromLatin1(row.etiket.data(), qsizetype(row.etiket.size()));
+        const int side = label.section(u'x', 0, 0).toInt();
+        const QImage picture = KareKodOlustur(QStringLiteral("Tekmira ğ"), *SurumBul(label));
+        QCOMPARE(picture.size(), QSize(side, side));
+        QCOMPARE(decodeWithZxing(picture)->bytes, QByteArray("Tekmira \xC4\x9F"));
+    }
+}
+
+void TestKareKod::generation_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("side"); // 0: no image
+    QTest::addRow("one char at v10 stays v10") << "a" << 10 << 229;
+    QTest::addRow("spaces are data") << "   " << 1 << 85;
+    QTest::addRow("full v1") << QString(17, u'x') << 1 << 85;
+    QTest::addRow("one byte too many at v1") << QString(18, u'x') << 1 << 0;
+    QTest::addRow("two-byte letters overflow v1") << QString(9, u'ş') << 1 << 0;
+    QTest::addRow("one byte too many at v10") << QString(272, u'x') << 10 << 0;
+    QTest::addRow("longest text box content") << QString(7089, u'9') << 10 << 0;
+    QTest::addRow("empty text") << "" << 1 << 0;
+    // A refused version keeps the encoder's default version, 1.
+    QTest::addRow("refused version") << "abc" << 0 << 85;
+}
+
+void TestKareKod::generation()
+{
+    QFETCH(QString, text);
+    QFETCH(int, version);
+    QFETCH(int, side);
+    const QImage picture = KareKodOlustur(text, version);
+    if (side == 0) {
+        QVERIFY(picture.isNull());
+        return;
+    }
+    QCOMPARE(picture.size(), QSize(side, side));
+    const auto decoded = decodeWithZbar(picture);
+    QVERIFY(decoded.has_value());
+    QCOMPARE(decoded->bytes, text.toUtf8());
+}
+
+QTEST_GUILESS_MAIN(TestKareKod)
+#include "tst_karekod.moc"

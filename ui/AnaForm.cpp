@@ -1,0 +1,231 @@
+#include "AnaForm.h"
+
+#include "Anchoring.h"
+#include "KareKod.h"
+#include "LimitedTextEdit.h"
+#include "Look.h"
+#include "PictureBox.h"
+#include "ToolTip.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace Tekmira {
+
+namespace {
+
+constexpr QSize ClientSize{512, 289};
+
+QPalette withColours(QPalette palette, QColor background, QColor text)
+{
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        palette.setColor(role, background);
+    for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+        palette.setColor(role, text);
+    return palette;
+}
+
+} // namespace
+
+AnaForm::AnaForm(QWidget* parent) : QWidget(parent)
+{
+    InitializeComponent();
+}
+
+void AnaForm::InitializeComponent()
+{
+    Aciklama = new ToolTip(this);
+
+    Button1 = new QPushButton(this);
+    PictureBox1 = new PictureBox(this);
+    Label1 = new QLabel(this);
+    DurumTxt = new QLabel(this);
+    KareKodResim = new PictureBox(this);
+    GroupBox2 = new QGroupBox(this);
+    GroupBox1 = new QGroupBox(this);
+    KaydetBtn = new QPushButton(this);
+    HakkindaBtn = new QPushButton(this);
+    OlusturBtn = new QPushButton(this);
+    VeriTxt = new LimitedTextEdit(GroupBox1);
+    Boyut = new QComboBox(GroupBox2);
+
+    // The window first: its size is what every position below refers to.
+    setObjectName(QStringLiteral("AnaForm"));
+    setWindowTitle(QStringLiteral("Tekmira"));
+    setWindowIcon(Look::programIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    resize(ClientSize);
+    // The smallest window is the one it opens with.
+    setMinimumSize(ClientSize);
+    setFont(Look::tahoma(9.75));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Look::SteelBlue);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    setPalette(palette);
+    Look::tileBackground(this);
+    auto* anchors = new Anchoring(this, ClientSize);
+
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(483, 265, 24, 24);
+    Button1->setText(QStringLiteral("?"));
+    Look::makeFlat(Button1);
+    Aciklama->SetToolTip(Button1, QStringLiteral("QR Kodu Veri Kapasitesi?"));
+    anchors->anchor(Button1, Anchoring::Bottom | Anchoring::Right);
+
+    PictureBox1->setObjectName(QStringLiteral("PictureBox1"));
+    PictureBox1->setGeometry(104, 44, 64, 64);
+    PictureBox1->setSizeMode(PictureBox::SizeMode::AutoSize);
+    PictureBox1->setImage(QImage(Look::picturePath(QStringLiteral("qrkodeiconn"))));
+    anchors->anchor(PictureBox1, Anchoring::Top | Anchoring::Left);
+
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(27, 117, 217, 74);
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setText(QStringLiteral("QR kodu oluşturmak için Veri alanını doldurun. Boyutunu seçip, "
+                                   "Oluştura tıklatın. Kaydetmek için ise Kaydete tıklatın."));
+    anchors->anchor(Label1, Anchoring::Top | Anchoring::Left);
+
+    DurumTxt->setObjectName(QStringLiteral("DurumTxt"));
+    DurumTxt->setGeometry(0, 269, 512, 20);
+    DurumTxt->setAutoFillBackground(true);
+    DurumTxt->setPalette(withColours(DurumTxt->palette(), Look::Gainsboro, Qt::black));
+    DurumTxt->setContentsMargins(5, 0, 0, 0);
+    DurumTxt->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    DurumTxt->setText(QStringLiteral("Hazır"));
+    anchors->dockBottom(DurumTxt);
+
+    KareKodResim->setObjectName(QStringLiteral("KareKodResim"));
+    KareKodResim->setGeometry(12, 12, 246, 239);
+    KareKodResim->setSizeMode(PictureBox::SizeMode::CenterImage);
+    anchors->anchor(KareKodResim, Anchoring::Top | Anchoring::Bottom | Anchoring::Left | Anchoring::Right);
+
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    GroupBox2->setGeometry(264, 159, 236, 57);
+    GroupBox2->setTitle(QStringLiteral("Boyut:"));
+    Look::tileBackground(GroupBox2);
+    anchors->anchor(GroupBox2, Anchoring::Bottom | Anchoring::Right);
+
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(264, 8, 236, 145);
+    GroupBox1->setTitle(QStringLiteral("Veri:"));
+    Look::tileBackground(GroupBox1);
+    anchors->anchor(GroupBox1, Anchoring::Top | Anchoring::Bottom | Anchoring::Right);
+
+    KaydetBtn->setObjectName(QStringLiteral("KaydetBtn"));
+    KaydetBtn->setGeometry(425, 224, 75, 27);
+    KaydetBtn->setText(QStringLiteral("Kaydet"));
+    KaydetBtn->setEnabled(false);
+    Look::makeFlat(KaydetBtn);
+    anchors->anchor(KaydetBtn, Anchoring::Bottom | Anchoring::Right);
+
+    HakkindaBtn->setObjectName(QStringLiteral("HakkindaBtn"));
+    HakkindaBtn->setGeometry(263, 224, 75, 27);
+    HakkindaBtn->setText(QStringLiteral("Hakkında"));
+    Look::makeFlat(HakkindaBtn);
+    anchors->anchor(HakkindaBtn, Anchoring::Bottom | Anchoring::Right);
+
+    OlusturBtn->setObjectName(QStringLiteral("OlusturBtn"));
+    OlusturBtn->setGeometry(344, 224, 75, 27);
+    OlusturBtn->setText(QStringLiteral("Oluştur"));
+    Look::makeFlat(OlusturBtn);
+    anchors->anchor(OlusturBtn, Anchoring::Bottom | Anchoring::Right);
+
+    VeriTxt->setObjectName(QStringLiteral("VeriTxt"));
+    VeriTxt->setGeometry(9, 22, 218, 112);
+    VeriTxt->setFrameShape(QFrame::NoFrame);
+    VeriTxt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    VeriTxt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    VeriTxt->setTabChangesFocus(true);
+    VeriTxt->setMaxLength(VeriSiniri);
+    VeriTxt->setPalette(withColours(VeriTxt->palette(), Look::Gainsboro, Qt::black));
+    VeriTxt->setAutoFillBackground(true);
+    (new Anchoring(GroupBox1, GroupBox1->size()))
+        ->anchor(VeriTxt, Anchoring::Top | Anchoring::Bottom | Anchoring::Left | Anchoring::Right);
+
+    Boyut->setObjectName(QStringLiteral("Boyut"));
+    Boyut->setGeometry(9, 22, 218, 24);
+    Boyut->setEditable(false);
+    Boyut->setPalette(withColours(Boyut->palette(), Look::Gainsboro, Qt::black));
+    for (const BoyutSatiri& satir : BoyutTablosu)
+        Boyut->addItem(QString::fromLatin1(satir.etiket.data(), qsizetype(satir.etiket.size())));
+    // Nothing is chosen until the window loads.
+    Boyut->setCurrentIndex(-1);
+    (new Anchoring(GroupBox2, GroupBox2->size()))
+        ->anchor(Boyut, Anchoring::Top | Anchoring::Bottom | Anchoring::Left | Anchoring::Right);
+
+    // Stacking: the control listed first lies in front.
+    for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(PictureBox1),
+                       static_cast<QWidget*>(Label1), static_cast<QWidget*>(DurumTxt),
+                       static_cast<QWidget*>(KareKodResim), static_cast<QWidget*>(GroupBox2),
+                       static_cast<QWidget*>(GroupBox1), static_cast<QWidget*>(KaydetBtn),
+                       static_cast<QWidget*>(HakkindaBtn), static_cast<QWidget*>(OlusturBtn)})
+        w->lower();
+
+    // Keyboard order by tab index; equal indices go in listing order, and a
+    // group box's index places the control inside it.
+    setTabOrder(HakkindaBtn, OlusturBtn);
+    setTabOrder(OlusturBtn, Button1);
+    setTabOrder(Button1, KaydetBtn);
+    setTabOrder(KaydetBtn, Boyut);
+    setTabOrder(Boyut, VeriTxt);
+
+    connect(this, &AnaForm::Load, this, &AnaForm::Form1_Load);
+    connect(OlusturBtn, &QPushButton::clicked, this, &AnaForm::OlusturBtn_Click);
+    connect(KaydetBtn, &QPushButton::clicked, this, &AnaForm::KaydetBtn_Click);
+    connect(HakkindaBtn, &QPushButton::clicked, this, &AnaForm::HakkindaBtn_Click);
+    connect(Button1, &QPushButton::clicked, this, &AnaForm::Button1_Click);
+}
+
+void AnaForm::showEvent(QShowEvent* event)
+{
+    if (!loaded_) {
+        loaded_ = true;
+        Look::centreOnScreen(this);
+        emit Load();
+    }
+    QWidget::showEvent(event);
+}
+
+void AnaForm::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
+}
+
+void AnaForm::Form1_Load()
+{
+    Boyut->setCurrentText(QStringLiteral("85x85"));
+}
+
+void AnaForm::OlusturBtn_Click()
+{
+    try {
+        if (VeriTxt->length() == 0) {
+            VeriTxt->setFocus();
+            DurumTxt->setText(QStringLiteral("Veri alanını boş bırakmayın"));
+        } else {
+            Label1->hide();
+            PictureBox1->hide();
+            if (const std::optional<int> surum = SurumBul(Boyut->currentText()))
+                KareKodResim->setImage(KareKodOlustur(VeriTxt->text(), *surum));
+        }
+        KaydetBtn->setEnabled(true);
+    } catch (...) {
+        DurumTxt->setText(QStringLiteral("Hata oluştu"));
+    }
+}
+
+void AnaForm::KaydetBtn_Click() {}
+
+void AnaForm::HakkindaBtn_Click() {}
+
+void AnaForm::Button1_Click() {}
+
+} // namespace Tekmira

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QWidget>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace Tekmira {
+
+class Anchoring;
+class LimitedTextEdit;
+class PictureBox;
+class ToolTip;
+
+// The main window: the data box, the size list, Create, Save, About, the
+// capacity button, the code picture and the status line.
+class AnaForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit AnaForm(QWidget* parent = nullptr);
+
+    static constexpr int VeriSiniri = 7089; // the QR standard's numeric maximum
+
+signals:
+    // Once, before the window is first shown.
+    void Load();
+    // The user closed the window; the program ends with it.
+    void closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void InitializeComponent();
+
+    void Form1_Load();
+    void OlusturBtn_Click();
+    void KaydetBtn_Click();
+    void HakkindaBtn_Click();
+    void Button1_Click();
+
+    QPushButton* Button1 = nullptr;
+    PictureBox* PictureBox1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* DurumTxt = nullptr;
+    PictureBox* KareKodResim = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QPushButton* KaydetBtn = nullptr;
+    QPushButton* HakkindaBtn = nullptr;
+    QPushButton* OlusturBtn = nullptr;
+    LimitedTextEdit* VeriTxt = nullptr;
+    QComboBox* Boyut = nullptr;
+    ToolTip* Aciklama = nullptr;
+
+    bool loaded_ = false;
+};
+
+} // namespace Tekmira

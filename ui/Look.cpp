@@ -1,0 +1,106 @@
+#include "Look.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
+#ifndef TEKMIRA_TAHOMA_DIR
+#define TEKMIRA_TAHOMA_DIR "/usr/share/wine/fonts"
+#endif
+
+namespace Tekmira::Look {
+
+namespace {
+
+QString resolveTahoma()
+{
+    const QStringList installed = QFontDatabase::families();
+    if (installed.contains(QStringLiteral("Tahoma")))
+        return QStringLiteral("Tahoma");
+
+    // Wine's Tahoma has Tahoma's metrics and Turkish letters but lives
+    // outside fontconfig's path, so register it for this process only.
+    const QDir dir(QStringLiteral(TEKMIRA_TAHOMA_DIR));
+    QString family;
+    for (const char* file : {"tahoma.ttf", "tahomabd.ttf"}) {
+        const int id = QFontDatabase::addApplicationFont(dir.filePath(QLatin1StringView(file)));
+        if (id >= 0 && family.isEmpty()) {
+            const QStringList names = QFontDatabase::applicationFontFamilies(id);
+            if (!names.isEmpty())
+                family = names.first();
+        }
+    }
+    if (!family.isEmpty())
+        return family;
+
+    for (const char* fallback : {"DejaVu Sans", "Liberation Sans", "Noto Sans"}) {
+        if (installed.contains(QLatin1StringView(fallback)))
+            return QLatin1StringView(fallback);
+    }
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
+} // namespace
+
+QString tahomaFamily()
+{
+    static const QString family = resolveTahoma();
+    return family;
+}
+
+QFont tahoma(qreal points, bool bold, bool underline)
+{
+    QFont font(tahomaFamily());
+    font.setPixelSize(qRound(points * 96.0 / 72.0));
+    font.setBold(bold);
+    font.setUnderline(underline);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+void makeFlat(QAbstractButton* button)
+{
+    button->setStyleSheet(QStringLiteral(
+        "QAbstractButton { background-color: #C0C0C0; border: 0px; color: black; }"
+        "QAbstractButton:hover { background-color: #D3D3D3; }"
+        "QAbstractButton:pressed { background-color: rgb(64, 64, 64); }"
+        "QAbstractButton:disabled { color: #808080; }"));
+}
+
+void tileBackground(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    palette.setBrush(QPalette::Window, QBrush(QPixmap(picturePath(QStringLiteral("arkaplan")))));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QString picturePath(const QString& name)
+{
+    return QStringLiteral(":/assets/%1.png").arg(name);
+}
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int side : {256, 128, 96, 72, 64, 48, 32, 24, 16})
+        icon.addFile(QStringLiteral(":/assets/icon/tekmira-%1.png").arg(side), QSize(side, side));
+    return icon;
+}
+
+void centreOnScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+} // namespace Tekmira::Look

@@ -1,0 +1,78 @@
+#include "PictureBox.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace Tekmira {
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void PictureBox::setSizeMode(SizeMode mode)
+{
+    mode_ = mode;
+    if (mode_ == SizeMode::AutoSize && !image_.isNull())
+        resize(image_.deviceIndependentSize().toSize());
+    update();
+}
+
+void PictureBox::setImage(const QImage& image)
+{
+    image_ = image;
+    if (mode_ == SizeMode::AutoSize && !image_.isNull())
+        resize(image_.deviceIndependentSize().toSize());
+    update();
+}
+
+QRect PictureBox::imageRect() const
+{
+    if (image_.isNull())
+        return {};
+    const QSize own = image_.deviceIndependentSize().toSize();
+    switch (mode_) {
+    case SizeMode::AutoSize:
+        return {QPoint(0, 0), own};
+    case SizeMode::CenterImage:
+        return {QPoint((width() - own.width()) / 2, (height() - own.height()) / 2), own};
+    case SizeMode::Zoom: {
+        const QSize fitted = own.scaled(size(), Qt::KeepAspectRatio);
+        return {QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted};
+    }
+    }
+    return {};
+}
+
+QSize PictureBox::sizeHint() const
+{
+    return image_.isNull() ? QSize(0, 0) : image_.deviceIndependentSize().toSize();
+}
+
+void PictureBox::paintEvent(QPaintEvent*)
+{
+    if (image_.isNull())
+        return;
+    QPainter painter(this);
+    // A QR code must keep hard module edges at any screen scale; only the
+    // zoomed decorations are smoothed.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, mode_ == SizeMode::Zoom);
+    painter.drawImage(imageRect(), image_);
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = event->button() == Qt::LeftButton;
+    QWidget::mousePressEvent(event);
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool wasPressed = pressed_;
+    pressed_ = false;
+    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QWidget::mouseReleaseEvent(event);
+}
+
+} // namespace Tekmira
