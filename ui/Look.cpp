@@ -75,7 +75,9 @@ void makeFlat(QAbstractButton* button)
 void tileBackground(QWidget* widget)
 {
     QPalette palette = widget->palette();
-    palette.setBrush(QPalette::Window, QBrush(QPixmap(picturePath(QStringLiteral("arkaplan")))));
+    // The brush carries the tile's colour too, so whatever the style derives
+    // from the background (frame lines, for one) matches the tile.
+    palette.setBrush(QPalette::Window, QBrush(Tile, QPixmap(picturePath(QStringLiteral("arkaplan")))));
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
