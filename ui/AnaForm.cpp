@@ -2,6 +2,7 @@
 
 #include "Anchoring.h"
 #include "KareKod.h"
+#include "KodKaydet.h"
 #include "LimitedTextEdit.h"
 #include "Look.h"
 #include "PictureBox.h"
@@ -222,7 +223,14 @@ void AnaForm::OlusturBtn_Click()
     }
 }
 
-void AnaForm::KaydetBtn_Click() {}
+void AnaForm::KaydetBtn_Click()
+{
+    try {
+        DurumTxt->setText(KodKaydet(KareKodResim->image(), i));
+    } catch (...) {
+        DurumTxt->setText(KaydetmeBasarisiz());
+    }
+}
 
 void AnaForm::HakkindaBtn_Click() {}
 

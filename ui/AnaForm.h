@@ -56,6 +56,9 @@ private:
     QComboBox* Boyut = nullptr;
     ToolTip* Aciklama = nullptr;
 
+    // The number of the next saved code; each run counts from 1.
+    int i = 1;
+
     bool loaded_ = false;
 };
 

@@ -1,0 +1,396 @@
+#include "AnaForm.h"
+#include "Decoders.h"
+#include "KareKod.h"
+#include "KodKaydet.h"
+#include "LimitedTextEdit.h"
+#include "PictureBox.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QMap>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+using namespace Tekmira;
+using namespace Tekmira::Testing;
+
+namespace {
+
+// A home of its own for each case, found by the real folder lookup through
+// HOME and XDG_CONFIG_HOME. By default the desktop names "Resimler" (with a
+// trailing slash, as user-dirs.dirs may) and the folder is there.
+struct Home {
+    QTemporaryDir dir;
+    QString path = dir.path();
+    QString pictures = path + QStringLiteral("/Resimler");
+
+    Home() : Home(QStringLiteral("$HOME/Resimler/")) { QVERIFY(QDir(path).mkdir("Resimler")); }
+
+    // entry: the value of XDG_PICTURES_DIR; a null string writes no
+    // user-dirs.dirs at all. Nothing is created in the home.
+    explicit Home(const QString& entry)
+    {
+        if (!dir.isValid())
+            qFatal("no temporary folder");
+        qputenv("HOME", QFile::encodeName(path));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path + "/.config"));
+        if (entry.isNull())
+            return;
+        QDir(path).mkdir(".config");
+        put(".config/user-dirs.dirs",
+            "# written by the test\nXDG_PICTURES_DIR=\"" + entry.toUtf8() + "\"\n");
+    }
+
+    QString at(const QString& relative) const { return path + u'/' + relative; }
+    QString code(int n) const { return pictures + QStringLiteral("/QR Kodu(%1).png").arg(n); }
+
+    void put(const QString& relative, const QByteArray& bytes) const
+    {
+        QFile file(at(relative));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write the fixture %s", qPrintable(relative));
+    }
+
+    // Everything under the home: kind and content of each entry, links unfollowed.
+    QMap<QString, QByteArray> snapshot() const
+    {
+        QMap<QString, QByteArray> entries;
+        QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            QByteArray what;
+            if (info.isSymLink()) {
+                what = "link " + QFile::encodeName(info.symLinkTarget());
+            } else if (info.isDir()) {
+                what = "folder";
+            } else {
+                QFile file(info.filePath());
+                if (!file.open(QIODevice::ReadOnly))
+                    qFatal("cannot read %s", qPrintable(info.filePath()));
+                what = "file " + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+            }
+            entries.insert(QDir(path).relativeFilePath(info.filePath()), what);
+        }
+        return entries;
+    }
+};
+
+// The main window, driven as a user would.
+struct Window {
+    AnaForm form;
+    QPushButton* olustur = form.findChild<QPushButton*>("OlusturBtn");
+    QPushButton* kaydet = form.findChild<QPushButton*>("KaydetBtn");
+    LimitedTextEdit* veri = form.findChild<LimitedTextEdit*>("VeriTxt");
+    QComboBox* boyut = form.findChild<QComboBox*>("Boyut");
+    QLabel* durum = form.findChild<QLabel*>("DurumTxt");
+    PictureBox* resim = form.findChild<PictureBox*>("KareKodResim");
+
+    Window()
+    {
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            qFatal("main window never shown");
+    }
+
+    void create(const QString& text, const QString& size = QStringLiteral("85x85"))
+    {
+        veri->setPlainText(text);
+        boyut->setCurrentText(size);
+        QTest::mouseClick(olustur, Qt::LeftButton);
+    }
+
+    QString save()
+    {
+        QTest::mouseClick(kaydet, Qt::LeftButton);
+        return durum->text();
+    }
+};
+
+const QString failed = QStringLiteral("Kaydetme başarısız");
+
+QString succeeded(const QString& folder)
+{
+    return QStringLiteral("Kaydetme başarılı(Kaydedilen yol: ") + folder + u')';
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Checks one saved file against the picture the window showed for text:
+// a 1-bit or 8-bit grey PNG, read back pixel for pixel equal, readable.
+void checkSavedCode(const QString& path, const QImage& shown, const QByteArray& text, int side)
+{
+    const QByteArray bytes = readAll(path);
+    QVERIFY2(bytes.startsWith("\x89PNG\r\n\x1a\n") && bytes.mid(12, 4) == "IHDR", qPrintable(path));
+    const int depth = quint8(bytes.at(24));
+    const int colourType = quint8(bytes.at(25));
+    // 3 is a palette, 0 grey; a palette is only good when its colours are
+    // pure black and white, which the pixel comparison below shows.
+    QVERIFY2((depth == 1 && (colourType == 3 || colourType == 0)) || (depth == 8 && colourType == 0),
+             qPrintable(QStringLiteral("depth %1, colour type %2").arg(depth).arg(colourType)));
+
+    const QImage read = QImage::fromData(bytes, "PNG");
+    QCOMPARE(read.size(), QSize(side, side));
+    QCOMPARE(read.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
+    for (int y = 0; y < read.height(); ++y)
+        for (int x = 0; x < read.width(); ++x) {
+            const QRgb pixel = read.pixel(x, y) | 0xff000000;
+            QVERIFY(pixel == 0xff000000 || pixel == 0xffffffff);
+        }
+    const auto decoded = decodeWithZxing(read);
+    QVERIFY(decoded);
+    QCOMPARE(decoded->bytes, text);
+}
+
+QStringList savedNames(const Home& home)
+{
+    return QDir(home.pictures).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                         QDir::Name);
+}
+
+} // namespace
+
+class TestKodKaydet : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void savesAreNumberedFromOne();
+    void takenNamesAreNeverReplaced_data();
+    void takenNamesAreNeverReplaced();
+    void failedSaveKeepsTheNumber_data();
+    void failedSaveKeepsTheNumber();
+    void everyFailureLeavesNothing_data();
+    void everyFailureLeavesNothing();
+
+private:
+    QTemporaryDir emptyHome_;
+};
+
+void TestKodKaydet::initTestCase()
+{
+    // Nothing here may ever save into the real home.
+    QVERIFY(emptyHome_.isValid());
+    qputenv("HOME", QFile::encodeName(emptyHome_.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(emptyHome_.path()));
+}
+
+void TestKodKaydet::savesAreNumberedFromOne()
+{
+    Home home;
+    Window w;
+    const QString text = QStringLiteral("https://örnek.example/ğüş");
+
+    w.create(QStringLiteral("abc"));
+    const QImage abc = w.resim->image();
+    QCOMPARE(w.save(), succeeded(home.pictures));
+    // The same code again is a second file, not a replacement.
+    QCOMPARE(w.save(), succeeded(home.pictures));
+    w.create(text, QStringLiteral("117x117"));
+    QCOMPARE(w.save(), succeeded(home.pictures));
+
+    QCOMPARE(savedNames(home), QStringList({"QR Kodu(1).png", "QR Kodu(2).png", "QR Kodu(3).png"}));
+    checkSavedCode(home.code(1), abc, "abc", 85);
+    checkSavedCode(home.code(2), abc, "abc", 85);
+    checkSavedCode(home.code(3), w.resim->image(), text.toUtf8(), 117);
+    QCOMPARE(readAll(home.code(2)), readAll(home.code(1)));
+}
+
+void TestKodKaydet::takenNamesAreNeverReplaced_data()
+{
+    // taken: what already holds a name in the folder, as "number kind";
+    // kinds: code (a file from an earlier run), folder, dangling (a link to
+    // nothing), link (a link to a file outside the folder).
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QList<int>>("numbers"); // of the next two saves
+    QTest::addRow("code from an earlier run") << QStringList{"1 code"} << QList<int>{2, 3};
+    QTest::addRow("a folder") << QStringList{"1 folder"} << QList<int>{2, 3};
+    QTest::addRow("a link to nothing") << QStringList{"1 dangling"} << QList<int>{2, 3};
+    QTest::addRow("a link to a file elsewhere") << QStringList{"1 link"} << QList<int>{2, 3};
+    QTest::addRow("several, with a gap") << QStringList{"1 code", "2 code", "4 folder"} << QList<int>{3, 5};
+}
+
+void TestKodKaydet::takenNamesAreNeverReplaced()
+{
+    QFETCH(QStringList, taken);
+    QFETCH(QList<int>, numbers);
+    Home home;
+
+    QByteArray earlier;
+    QBuffer buffer(&earlier);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(KareKodOlustur(QStringLiteral("eski kod"), 2).save(&buffer, "PNG"));
+    home.put("elsewhere.png", earlier);
+    for (const QString& entry : taken) {
+        const QString name = QStringLiteral("Resimler/QR Kodu(%1).png").arg(entry.section(u' ', 0, 0));
+        const QString kind = entry.section(u' ', 1);
+        if (kind == "code")
+            home.put(name, earlier);
+        else if (kind == "folder")
+            QVERIFY(QDir(home.path).mkdir(name));
+        else if (kind == "dangling")
+            QVERIFY(QFile::link(home.at("nowhere.png"), home.at(name)));
+        else
+            QVERIFY(QFile::link(home.at("elsewhere.png"), home.at(name)));
+    }
+    const QMap<QString, QByteArray> before = home.snapshot();
+
+    Window w;
+    w.create(QStringLiteral("yeni"));
+    for (int n : numbers) {
+        QCOMPARE(w.save(), succeeded(home.pictures));
+        checkSavedCode(home.code(n), w.resim->image(), "yeni", 85);
+    }
+
+    // Everything that was there is there unchanged, and only the two codes were added.
+    QMap<QString, QByteArray> after = home.snapshot();
+    for (int n : numbers)
+        QVERIFY(after.remove(QStringLiteral("Resimler/QR Kodu(%1).png").arg(n)) == 1);
+    QCOMPARE(after, before);
+}
+
+void TestKodKaydet::failedSaveKeepsTheNumber_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("number"); // of the save that then goes through
+    QTest::addRow("before any code, after an empty-text Create") << "empty text" << 1;
+    QTest::addRow("after a generation that gave no image") << "no image" << 2;
+    QTest::addRow("Pictures folder gone") << "no folder" << 2;
+}
+
+void TestKodKaydet::failedSaveKeepsTheNumber()
+{
+    QFETCH(QString, failure);
+    QFETCH(int, number);
+    Home home;
+    Window w;
+
+    if (failure == "empty text") {
+        w.create(QString());
+    } else {
+        w.create(QStringLiteral("abc"));
+        QCOMPARE(w.save(), succeeded(home.pictures));
+        if (failure == "no image") {
+            w.create(QString(18, u'x'));
+            QVERIFY(w.resim->image().isNull());
+        } else {
+            QVERIFY(QDir(home.path).rename("Resimler", "Resimler.eski"));
+        }
+    }
+    const QMap<QString, QByteArray> before = home.snapshot();
+    QVERIFY(w.kaydet->isEnabled());
+    QCOMPARE(w.save(), failed);
+    QCOMPARE(home.snapshot(), before);
+
+    // Put right what failed; the next save takes the number the failed one had.
+    if (failure == "no folder")
+        QVERIFY(QDir(home.path).mkdir("Resimler"));
+    else
+        w.create(QStringLiteral("abc"));
+    QCOMPARE(w.save(), succeeded(home.pictures));
+    QVERIFY(w.kaydet->isEnabled());
+    checkSavedCode(home.code(number), w.resim->image(), "abc", 85);
+    QVERIFY(!QFileInfo::exists(home.code(number + 1)));
+}
+
+void TestKodKaydet::everyFailureLeavesNothing_data()
+{
+    // entry: XDG_PICTURES_DIR (null: no user-dirs.dirs); there: what is at
+    // the folder named ("folder", "file" or nothing); writer: how the file
+    // system takes the write.
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("there");
+    QTest::addColumn<bool>("withPicture");
+    QTest::addColumn<QString>("writer");
+
+    QTest::addRow("no picture shown") << "$HOME/Resimler" << "folder" << false << "png";
+    QTest::addRow("no user-dirs, no ~/Pictures") << QString() << "" << true << "png";
+    QTest::addRow("folder named is missing") << "$HOME/Resimler" << "" << true << "png";
+    QTest::addRow("folder named is a file") << "$HOME/Resimler" << "file" << true << "png";
+    QTest::addRow("folder named by a relative path") << "Resimler" << "folder" << true << "png";
+    QTest::addRow("empty folder entry") << "" << "folder" << true << "png";
+    QTest::addRow("file path too long") << "$HOME/<deep>" << "folder" << true << "png";
+    QTest::addRow("write refused") << "$HOME/Resimler" << "folder" << true << "refuses";
+    QTest::addRow("disk full halfway") << "$HOME/Resimler" << "folder" << true << "halfway";
+    QTest::addRow("write throws") << "$HOME/Resimler" << "folder" << true << "throws";
+}
+
+void TestKodKaydet::everyFailureLeavesNothing()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, there);
+    QFETCH(bool, withPicture);
+    QFETCH(QString, writer);
+    Home home(entry);
+
+    // A relative entry must not resolve against wherever the program runs.
+    const QString wasCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(home.path));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(wasCurrent); });
+
+    QString folder = home.at("Resimler");
+    if (entry.contains("<deep>")) {
+        // Linux takes paths up to 4095 bytes: a folder of 4085 leaves no room
+        // for the file's name, for root too.
+        QString deep;
+        while ((home.path + deep).size() < 4085 - 201)
+            deep += u'/' + QString(200, u'd');
+        deep += u'/' + QString(4085 - int((home.path + deep).size()) - 1, u'e');
+        folder = home.path + deep;
+        QCOMPARE(folder.size(), 4085);
+        home.put(".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME" + QFile::encodeName(deep) + "\"\n");
+    }
+    if (there == "folder")
+        QVERIFY(QDir().mkpath(folder));
+    else if (there == "file")
+        home.put("Resimler", "not a folder");
+
+    const QImage picture = withPicture ? KareKodOlustur(QStringLiteral("abc"), 1) : QImage();
+    QCOMPARE(picture.isNull(), !withPicture);
+
+    // The seams play a file system that refuses part way: each first puts
+    // real bytes on disk, so the file is seen to be there before it goes.
+    qint64 onDisk = 0;
+    PngYazici yazici = PngYaz;
+    auto writeHalf = [&](QIODevice& file, const QImage& image) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        file.write(png.left(png.size() / 2));
+        static_cast<QFile&>(file).flush();
+        onDisk = QFileInfo(static_cast<QFile&>(file).fileName()).size();
+    };
+    if (writer == "refuses") {
+        yazici = [](QIODevice&, const QImage&) { return false; };
+    } else if (writer == "halfway") {
+        yazici = [&](QIODevice& file, const QImage& image) { writeHalf(file, image); return false; };
+    } else if (writer == "throws") {
+        yazici = [&](QIODevice& file, const QImage& image) -> bool {
+            writeHalf(file, image);
+            throw std::runtime_error("the disk went away");
+        };
+    }
+
+    const QMap<QString, QByteArray> before = home.snapshot();
+    int sayac = 2;
+    QCOMPARE(KodKaydet(picture, sayac, yazici), failed);
+    QCOMPARE(sayac, 2);
+    QCOMPARE(home.snapshot(), before);
+    if (writer == "halfway" || writer == "throws")
+        QVERIFY(onDisk > 0);
+}
+
+QTEST_MAIN(TestKodKaydet)
+#include "tst_kodkaydet.moc"
