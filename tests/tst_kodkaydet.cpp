@@ -32,7 +32,11 @@ struct Home {
     QString path = dir.path();
     QString pictures = path + QStringLiteral("/Resimler");
 
-    Home() : Home(QStringLiteral("$HOME/Resimler/")) { QVERIFY(QDir(path).mkdir("Resimler")); }
+    Home() : Home(QStringLiteral("$HOME/Resimler/"))
+    {
+        if (!QDir(path).mkdir("Resimler"))
+            qFatal("cannot make the Pictures folder");
+    }
 
     // entry: the value of XDG_PICTURES_DIR; a null string writes no
     // user-dirs.dirs at all. Nothing is created in the home.
