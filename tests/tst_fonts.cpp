@@ -128,8 +128,13 @@ void TestFonts::fixedTextsFitTheirBoxes_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("stretch");
 
-    // The face in use and the one a machine without any Tahoma gets.
-    for (const Look::Face& face : {Look::tahomaFace(), Look::fallbackFace()}) {
+    // The face in use and the one a machine without any Tahoma gets (the
+    // same one where this machine has no Tahoma).
+    QList<Look::Face> faces{Look::tahomaFace()};
+    const Look::Face fallback = Look::fallbackFace();
+    if (fallback.family != faces.first().family || fallback.stretch != faces.first().stretch)
+        faces << fallback;
+    for (const Look::Face& face : faces) {
         for (const Row& row : rows) {
             const QString text = row.text ? QString::fromUtf8(row.text) : QString();
             QTest::addRow("%s.%s %s %s %d", row.window, row.control, qPrintable(text),
