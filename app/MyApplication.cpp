@@ -27,6 +27,9 @@ void MyApplication::ApplySettings()
     QApplication::setApplicationName(QString::fromLatin1(Name));
     QApplication::setApplicationDisplayName(QString::fromLatin1(Name));
     QApplication::setApplicationVersion(QString::fromLatin1(Version));
+    // Ties the windows to the installed desktop entry and its icon (the
+    // Wayland app id; on X11 the window class is the application name).
+    QGuiApplication::setDesktopFileName(QStringLiteral(TEKMIRA_APP_ID));
     // The main window alone decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);
 }

@@ -8,9 +8,12 @@
 #include "PictureBox.h"
 #include "ToolTip.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -181,6 +184,34 @@ void AnaForm::InitializeComponent()
     connect(KaydetBtn, &QPushButton::clicked, this, &AnaForm::KaydetBtn_Click);
     connect(HakkindaBtn, &QPushButton::clicked, this, &AnaForm::HakkindaBtn_Click);
     connect(Button1, &QPushButton::clicked, this, &AnaForm::Button1_Click);
+
+    InitializeCopy();
+    InitializeAccessibleNames();
+}
+
+void AnaForm::InitializeCopy()
+{
+    // One command for the picture's context menu and for Ctrl+C anywhere in
+    // the window. A control that copies text itself claims Ctrl+C first, so
+    // in VeriTxt it keeps copying the selected text.
+    KopyalaMenu = new QAction(QStringLiteral("Kopyala"), this);
+    KopyalaMenu->setObjectName(QStringLiteral("KopyalaMenu"));
+    KopyalaMenu->setShortcut(QKeySequence::Copy);
+    KopyalaMenu->setShortcutContext(Qt::WindowShortcut);
+    KopyalaMenu->setEnabled(false);
+    KareKodResim->addAction(KopyalaMenu);
+    KareKodResim->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(KareKodResim, &PictureBox::imageChanged, KopyalaMenu,
+            [this] { KopyalaMenu->setEnabled(!KareKodResim->image().isNull()); });
+    connect(KopyalaMenu, &QAction::triggered, this, &AnaForm::KopyalaMenu_Click);
+}
+
+void AnaForm::InitializeAccessibleNames()
+{
+    PictureBox1->setAccessibleName(QStringLiteral("QR kodu okutan telefon resmi"));
+    KareKodResim->setAccessibleName(QStringLiteral("QR kodu resmi"));
+    VeriTxt->setAccessibleName(QStringLiteral("Veri"));
+    Boyut->setAccessibleName(QStringLiteral("Boyut"));
 }
 
 void AnaForm::showEvent(QShowEvent* event)
@@ -235,5 +266,15 @@ void AnaForm::KaydetBtn_Click()
 void AnaForm::HakkindaBtn_Click() {}
 
 void AnaForm::Button1_Click() {}
+
+void AnaForm::KopyalaMenu_Click()
+{
+    try {
+        if (!KareKodResim->image().isNull())
+            QGuiApplication::clipboard()->setImage(KareKodResim->image());
+    } catch (...) {
+        // Nothing was copied; the clipboard keeps what it had.
+    }
+}
 
 } // namespace Tekmira

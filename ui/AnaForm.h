@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -35,12 +36,17 @@ protected:
 
 private:
     void InitializeComponent();
+    // Beyond the laid-out controls: copying the code, and names for the
+    // controls a screen reader cannot name from a text of their own.
+    void InitializeCopy();
+    void InitializeAccessibleNames();
 
     void Form1_Load();
     void OlusturBtn_Click();
     void KaydetBtn_Click();
     void HakkindaBtn_Click();
     void Button1_Click();
+    void KopyalaMenu_Click();
 
     QPushButton* Button1 = nullptr;
     PictureBox* PictureBox1 = nullptr;
@@ -55,6 +61,7 @@ private:
     LimitedTextEdit* VeriTxt = nullptr;
     QComboBox* Boyut = nullptr;
     ToolTip* Aciklama = nullptr;
+    QAction* KopyalaMenu = nullptr;
 
     // The number of the next saved code; each run counts from 1.
     int i = 1;

@@ -17,14 +17,11 @@ namespace Tekmira::Look {
 
 namespace {
 
-QString resolveTahoma()
+Face resolveTahoma()
 {
-    const QStringList installed = QFontDatabase::families();
-    if (installed.contains(QStringLiteral("Tahoma")))
-        return QStringLiteral("Tahoma");
+    if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
+        return {QStringLiteral("Tahoma")};
 
-    // Wine's Tahoma has Tahoma's metrics and Turkish letters but lives
-    // outside fontconfig's path, so register it for this process only.
     const QDir dir(QStringLiteral(TEKMIRA_TAHOMA_DIR));
     QString family;
     for (const char* file : {"tahoma.ttf", "tahomabd.ttf"}) {
@@ -36,31 +33,49 @@ QString resolveTahoma()
         }
     }
     if (!family.isEmpty())
-        return family;
-
-    for (const char* fallback : {"DejaVu Sans", "Liberation Sans", "Noto Sans"}) {
-        if (installed.contains(QLatin1StringView(fallback)))
-            return QLatin1StringView(fallback);
-    }
-    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+        return {family};
+    return fallbackFace();
 }
 
 } // namespace
 
+Face tahomaFace()
+{
+    static const Face face = resolveTahoma();
+    return face;
+}
+
+Face fallbackFace()
+{
+    // Tahoma is 87 % as wide as DejaVu Sans on the instruction text, which
+    // is Qt's own "semi-condensed" step.
+    const QString dejaVu = QStringLiteral("DejaVu Sans");
+    if (QFontDatabase::families().contains(dejaVu))
+        return {dejaVu, QFont::SemiCondensed};
+    // No DejaVu at all: the desktop's own face, whose width is not known.
+    return {QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()};
+}
+
+QFont withFace(QFont font, const Face& face)
+{
+    font.setFamily(face.family);
+    font.setStretch(face.stretch);
+    return font;
+}
+
 QString tahomaFamily()
 {
-    static const QString family = resolveTahoma();
-    return family;
+    return tahomaFace().family;
 }
 
 QFont tahoma(qreal points, bool bold, bool underline)
 {
-    QFont font(tahomaFamily());
+    QFont font;
     font.setPixelSize(qRound(points * 96.0 / 72.0));
     font.setBold(bold);
     font.setUnderline(underline);
     font.setStyleStrategy(QFont::PreferAntialias);
-    return font;
+    return withFace(font, tahomaFace());
 }
 
 void makeFlat(QAbstractButton* button)

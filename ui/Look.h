@@ -19,10 +19,33 @@ inline const QColor LightGray{0xD3, 0xD3, 0xD3};
 inline const QColor Pressed{64, 64, 64};
 inline const QColor Tile{74, 125, 188}; // the arkaplan picture
 
+// A face the windows' text is drawn in: a family and the stretch (in
+// percent) that brings its letters to Tahoma's width.
+struct Face {
+    QString family;
+    int stretch = 100;
+};
+
+// The face that stands for Tahoma on this machine, in this order:
+// 1. Tahoma itself, where fontconfig has it;
+// 2. Wine's Tahoma (Debian's fonts-wine), which has Tahoma's metrics and
+//    Turkish letters but lies outside fontconfig's path, so it is loaded for
+//    this process only;
+// 3. fallbackFace().
+// With the first two every fixed box holds its text as it was laid out.
+Face tahomaFace();
+
+// DejaVu Sans, which every Debian desktop has, narrowed to Tahoma's width:
+// at full width it is about 14 % wider and the instruction text would run
+// out of its box. fontconfig serves DejaVu Sans Condensed for it where that
+// is installed; otherwise Qt narrows the regular face.
+Face fallbackFace();
+
+// The font with the face's family and stretch, all else kept.
+QFont withFace(QFont font, const Face& face);
+
 // Tahoma at the given point size, laid out for 96 dots an inch so the text
-// keeps the pixel size the fixed boxes were measured for. Where Tahoma is
-// not installed, the Tahoma-metric face that Wine ships is loaded, and
-// failing that the closest sans face fontconfig offers is used.
+// keeps the pixel size the fixed boxes were measured for, in tahomaFace().
 QFont tahoma(qreal points, bool bold = false, bool underline = false);
 
 // The family that tahoma() resolves to on this machine.

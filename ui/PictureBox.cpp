@@ -24,6 +24,7 @@ void PictureBox::setImage(const QImage& image)
     if (mode_ == SizeMode::AutoSize && !image_.isNull())
         resize(image_.deviceIndependentSize().toSize());
     update();
+    emit imageChanged();
 }
 
 QRect PictureBox::imageRect() const

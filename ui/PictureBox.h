@@ -31,6 +31,8 @@ public:
 
 signals:
     void clicked();
+    // The picture was replaced or emptied.
+    void imageChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,0 +1,75 @@
+// Run with QT_SCALE_FACTOR=2: a screen of device pixel ratio 2.
+#include "AnaForm.h"
+#include "Decoders.h"
+#include "PictureBox.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Tekmira;
+
+class TestCrisp : public QObject {
+    Q_OBJECT
+private slots:
+    void modulesAreSolidBlocks_data();
+    void modulesAreSolidBlocks();
+};
+
+void TestCrisp::modulesAreSolidBlocks_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<int>("modules");
+    QTest::addRow("85x85") << QStringLiteral("85x85") << 21;
+    QTest::addRow("229x229") << QStringLiteral("229x229") << 57;
+}
+
+void TestCrisp::modulesAreSolidBlocks()
+{
+    QFETCH(QString, size);
+    QFETCH(int, modules);
+    AnaForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.devicePixelRatio(), 2.0);
+
+    form.findChild<QPlainTextEdit*>("VeriTxt")->setPlainText(QStringLiteral("tekmira"));
+    form.findChild<QComboBox*>("Boyut")->setCurrentText(size);
+    QTest::mouseClick(form.findChild<QPushButton*>("OlusturBtn"), Qt::LeftButton);
+    const auto* resim = form.findChild<PictureBox*>("KareKodResim");
+    const QImage code = resim->image();
+    const int side = 4 * modules + 1;
+    QCOMPARE(code.size(), QSize(side, side));
+
+    // Two device pixels a picture pixel: each 4-pixel module is 8 x 8.
+    const QImage shown = form.grab(resim->imageRect().translated(resim->pos())).toImage();
+    QCOMPARE(shown.size(), QSize(2 * side, 2 * side));
+    int dark = 0;
+    for (int row = 0; row < modules; ++row) {
+        for (int col = 0; col < modules; ++col) {
+            const QRgb expected = code.pixel(4 * col, 4 * row);
+            QVERIFY(expected == qRgb(0, 0, 0) || expected == qRgb(255, 255, 255));
+            dark += expected == qRgb(0, 0, 0);
+            for (int y = 8 * row; y < 8 * row + 8; ++y) {
+                for (int x = 8 * col; x < 8 * col + 8; ++x) {
+                    if (shown.pixel(x, y) != expected)
+                        QFAIL(qPrintable(QStringLiteral("module %1,%2 is not solid at %3,%4")
+                                             .arg(col).arg(row).arg(x).arg(y)));
+                }
+            }
+        }
+    }
+    QVERIFY(dark > 0 && dark < modules * modules);
+    // The picture's extra light pixel is two device pixels wide.
+    for (int i = 0; i < 2 * side; ++i) {
+        for (int edge = 2 * side - 2; edge < 2 * side; ++edge) {
+            QCOMPARE(shown.pixel(edge, i), qRgb(255, 255, 255));
+            QCOMPARE(shown.pixel(i, edge), qRgb(255, 255, 255));
+        }
+    }
+    QCOMPARE(Testing::decodeWithZxing(shown)->bytes, QByteArray("tekmira"));
+}
+
+QTEST_MAIN(TestCrisp)
+#include "tst_crisp.moc"
