@@ -22,6 +22,7 @@ void Form::InitializeComponent()
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->move(147, 83);
     Label2->setFont(Look::tahoma(9.75, false, true));
+    Label2->setTextFormat(Qt::PlainText);
     Label2->setText(QStringLiteral("daha fazla bilgi için tıklatın..."));
     Label2->adjustSize();
 
@@ -29,6 +30,7 @@ void Form::InitializeComponent()
     // program itself makes versions 1 to 10 only.
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->move(12, 9);
+    Label1->setTextFormat(Qt::PlainText);
     Label1->setText(QStringLiteral("Nümerik en fazla 7.089 karakter.\r\n"
                                    "Alfanümerik en fazla 4.296 karakter.\r\n"
                                    "İkilik sistem (8 Bit) olarak en fazla 2.953 Byte.\r\n"

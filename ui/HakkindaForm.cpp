@@ -16,10 +16,12 @@ QImage picture(const char* name)
     return QImage(Look::picturePath(QLatin1StringView(name)));
 }
 
-// A label that grows to its text from where it is put.
+// A label that grows to its text from where it is put. Its text shows as
+// typed, never as markup: the maker's values may hold a "<" or "&".
 void placeSizedToText(QLabel* label, int x, int y, const QString& text)
 {
     label->move(x, y);
+    label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->adjustSize();
 }
@@ -67,6 +69,7 @@ void HakkindaForm::InitializeComponent()
     Label5->setGeometry(89, 38, 340, 38);
     Label5->setWordWrap(true);
     Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label5->setTextFormat(Qt::PlainText);
     Label5->setText(QStringLiteral("QR Kodu ile resmin içine herhangi bir internet linki, herhangi bir metin, "
                                    "bir telefon numarası veya SMS saklayabilirsiniz ."));
 
