@@ -25,7 +25,8 @@ MyApplication::MyApplication() = default;
 void MyApplication::ApplySettings()
 {
     QApplication::setApplicationName(QString::fromLatin1(Name));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(Name));
+    // No display name: Qt would append it to every window title, and each
+    // window's title is exactly its own ("Hakkında", not "Hakkında — Tekmira").
     QApplication::setApplicationVersion(QString::fromLatin1(Version));
     // Ties the windows to the installed desktop entry and its icon (the
     // Wayland app id; on X11 the window class is the application name).

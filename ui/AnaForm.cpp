@@ -1,12 +1,15 @@
 #include "AnaForm.h"
 
 #include "Anchoring.h"
+#include "Form.h"
+#include "HakkindaForm.h"
 #include "KareKod.h"
 #include "KodKaydet.h"
 #include "LimitedTextEdit.h"
 #include "Look.h"
 #include "PictureBox.h"
 #include "ToolTip.h"
+#include "WindowRegistry.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -16,6 +19,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 
 namespace Tekmira {
 
@@ -30,6 +34,18 @@ QPalette withColours(QPalette palette, QColor background, QColor text)
     for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
         palette.setColor(role, text);
     return palette;
+}
+
+// Shows an information window modally over the main window. The registry
+// owns the window, so the main window becomes only its transient parent:
+// that keeps it above the main window and out of the taskbar.
+void showOver(QWidget* owner, QDialog* dialog)
+{
+    dialog->winId();
+    if (QWindow* handle = dialog->windowHandle())
+        handle->setTransientParent(owner->window()->windowHandle());
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->exec();
 }
 
 } // namespace
@@ -263,9 +279,23 @@ void AnaForm::KaydetBtn_Click()
     }
 }
 
-void AnaForm::HakkindaBtn_Click() {}
+void AnaForm::HakkindaBtn_Click()
+{
+    try {
+        showOver(this, WindowRegistry::Forms().get<HakkindaForm>());
+    } catch (...) {
+        // The About window is a courtesy: without it the main window goes on.
+    }
+}
 
-void AnaForm::Button1_Click() {}
+void AnaForm::Button1_Click()
+{
+    try {
+        showOver(this, WindowRegistry::Forms().get<Form>());
+    } catch (...) {
+        // As with the About window, the main window goes on without it.
+    }
+}
 
 void AnaForm::KopyalaMenu_Click()
 {

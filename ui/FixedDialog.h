@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+
+namespace Tekmira {
+
+// What the two information windows share: a fixed single border with only
+// the close box, no window icon, a background colour and black text, and a
+// first opening in the middle of the screen. Closing only hides the window,
+// so the next opening shows the same one as it was.
+class FixedDialog : public QDialog {
+public:
+    explicit FixedDialog(QWidget* parent = nullptr);
+
+protected:
+    // The window's whole look, set from its InitializeComponent.
+    void setLook(const QString& title, QSize clientSize, const QColor& background, const QFont& font);
+
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool placed_ = false;
+};
+
+} // namespace Tekmira

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "FixedDialog.h"
+
+class QLabel;
+
+namespace Tekmira {
+
+class ClickLabel;
+class PictureBox;
+class ToolTip;
+
+// The About window: the program's name, its author and maker, what a QR
+// Code can carry, the release date, and links to the author's web site and
+// the maker's web site, Facebook and Twitter pages.
+class HakkindaForm : public FixedDialog {
+    Q_OBJECT
+public:
+    explicit HakkindaForm(QWidget* parent = nullptr);
+
+private:
+    void InitializeComponent();
+
+    void Label2_Click();
+    void DVIkon_Click();
+    void PictureBox2_Click();
+    void PictureBox3_Click();
+
+    PictureBox* PictureBox1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label5 = nullptr;
+    ClickLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    PictureBox* DVIkon = nullptr;
+    PictureBox* PictureBox2 = nullptr;
+    PictureBox* PictureBox3 = nullptr;
+    ToolTip* ToolTip1 = nullptr;
+};
+
+} // namespace Tekmira

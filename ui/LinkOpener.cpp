@@ -1,0 +1,20 @@
+#include "LinkOpener.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace Tekmira::LinkOpener {
+
+bool open(const QString& address) noexcept
+{
+    try {
+        const QUrl url(address, QUrl::StrictMode);
+        if (!url.isValid())
+            return false;
+        return QDesktopServices::openUrl(url);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace Tekmira::LinkOpener
