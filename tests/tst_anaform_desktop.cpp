@@ -1,6 +1,7 @@
-// The main window beyond its laid-out behaviour: copying the code and the
-// names a screen reader gives its controls.
+// Beyond the laid-out behaviour: copying the code, and the names a screen
+// reader gives the controls of the main and About windows.
 #include "AnaForm.h"
+#include "HakkindaForm.h"
 #include "PictureBox.h"
 
 #include <QAccessible>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 using namespace Tekmira;
 
@@ -171,20 +173,30 @@ void TestAnaFormDesktop::ctrlC()
 
 void TestAnaFormDesktop::controlsHaveAccessibleNames_data()
 {
+    QTest::addColumn<bool>("about"); // in the About window, else the main one
     QTest::addColumn<QByteArray>("control");
     QTest::addColumn<QString>("name");
-    QTest::addRow("KareKodResim") << QByteArray("KareKodResim") << QStringLiteral("QR kodu resmi");
-    QTest::addRow("PictureBox1") << QByteArray("PictureBox1") << QStringLiteral("QR kodu okutan telefon resmi");
-    QTest::addRow("VeriTxt") << QByteArray("VeriTxt") << QStringLiteral("Veri");
-    QTest::addRow("Boyut") << QByteArray("Boyut") << QStringLiteral("Boyut");
+    QTest::addRow("KareKodResim") << false << QByteArray("KareKodResim") << QStringLiteral("QR kodu resmi");
+    QTest::addRow("PictureBox1") << false << QByteArray("PictureBox1") << QStringLiteral("QR kodu okutan telefon resmi");
+    QTest::addRow("VeriTxt") << false << QByteArray("VeriTxt") << QStringLiteral("Veri");
+    QTest::addRow("Boyut") << false << QByteArray("Boyut") << QStringLiteral("Boyut");
+    QTest::addRow("About PictureBox1") << true << QByteArray("PictureBox1") << QStringLiteral("QR kodu okutan telefon resmi");
+    QTest::addRow("About DVIkon") << true << QByteArray("DVIkon") << QStringLiteral("Dorvel web sitesi");
+    QTest::addRow("About PictureBox2") << true << QByteArray("PictureBox2") << QStringLiteral("Facebook sayfamız");
+    QTest::addRow("About PictureBox3") << true << QByteArray("PictureBox3") << QStringLiteral("Twitter sayfamız");
 }
 
 void TestAnaFormDesktop::controlsHaveAccessibleNames()
 {
+    QFETCH(bool, about);
     QFETCH(QByteArray, control);
     QFETCH(QString, name);
-    AnaForm form;
-    QWidget* widget = form.findChild<QWidget*>(QString::fromLatin1(control));
+    std::unique_ptr<QWidget> window;
+    if (about)
+        window = std::make_unique<HakkindaForm>();
+    else
+        window = std::make_unique<AnaForm>();
+    QWidget* widget = window->findChild<QWidget*>(QString::fromLatin1(control));
     QVERIFY(widget);
     // What an assistive tool is told.
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);

@@ -1,4 +1,6 @@
 #include "AnaForm.h"
+#include "Form.h"
+#include "HakkindaForm.h"
 #include "Look.h"
 
 #include <QAbstractButton>
@@ -14,12 +16,14 @@ using namespace Tekmira;
 
 namespace {
 
-// Every control that draws a fixed text in a fixed box, by window and name;
-// a text of its own where the control shows more than one.
+// Every control that draws a fixed text, by window and name; a text of its
+// own where the control shows more than one. A label that grows to its text
+// must still lie inside its fixed window.
 struct Row {
     const char* window;
     const char* control;
     const char* text = nullptr; // nullptr: the text it starts with
+    bool grows = false;
 };
 
 const Row rows[] = {
@@ -33,12 +37,24 @@ const Row rows[] = {
     {"AnaForm", "OlusturBtn"},
     {"AnaForm", "GroupBox1"},
     {"AnaForm", "GroupBox2"},
+    {"Form", "Label1", nullptr, true},
+    {"Form", "Label2", nullptr, true},
+    {"HakkindaForm", "Label1", nullptr, true},
+    {"HakkindaForm", "Label6", nullptr, true},
+    {"HakkindaForm", "Label5"},
+    {"HakkindaForm", "Label2", nullptr, true},
+    {"HakkindaForm", "Label3", nullptr, true},
+    {"HakkindaForm", "Label4", nullptr, true},
 };
 
 std::unique_ptr<QWidget> makeWindow(const QByteArray& name)
 {
     if (name == "AnaForm")
         return std::make_unique<AnaForm>();
+    if (name == "Form")
+        return std::make_unique<Form>();
+    if (name == "HakkindaForm")
+        return std::make_unique<HakkindaForm>();
     return nullptr;
 }
 
@@ -127,6 +143,7 @@ void TestFonts::fixedTextsFitTheirBoxes_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("stretch");
+    QTest::addColumn<bool>("grows");
 
     // The face in use and the one a machine without any Tahoma gets (the
     // same one where this machine has no Tahoma).
@@ -140,7 +157,7 @@ void TestFonts::fixedTextsFitTheirBoxes_data()
             QTest::addRow("%s.%s %s %s %d", row.window, row.control, qPrintable(text),
                           qPrintable(face.family), face.stretch)
                 << QByteArray(row.window) << QByteArray(row.control) << text << face.family
-                << face.stretch;
+                << face.stretch << row.grows;
         }
     }
 }
@@ -152,6 +169,7 @@ void TestFonts::fixedTextsFitTheirBoxes()
     QFETCH(QString, text);
     QFETCH(QString, family);
     QFETCH(int, stretch);
+    QFETCH(bool, grows);
 
     const std::unique_ptr<QWidget> top = makeWindow(window);
     QVERIFY2(top, "no such window");
@@ -166,7 +184,16 @@ void TestFonts::fixedTextsFitTheirBoxes()
         text = shownText(shown);
     QVERIFY(!text.isEmpty());
 
-    const std::optional<Measure> m = measure(shown, text);
+    std::optional<Measure> m;
+    if (grows) {
+        // Laid out again in this face, the label must stay inside the window.
+        auto* label = qobject_cast<QLabel*>(shown);
+        QVERIFY2(label, "only labels grow to their text");
+        label->adjustSize();
+        m = Measure{top->rect(), label->geometry()};
+    } else {
+        m = measure(shown, text);
+    }
     QVERIFY2(m, "no measure for this kind of control");
     QVERIFY2(m->box.contains(m->needed),
              qPrintable(QStringLiteral("text needs %1,%2 %3x%4 in a box of %5,%6 %7x%8")

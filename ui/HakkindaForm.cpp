@@ -109,6 +109,12 @@ void HakkindaForm::InitializeComponent()
                        static_cast<QWidget*>(PictureBox2), static_cast<QWidget*>(PictureBox3)})
         w->lower();
 
+    // Pictures have no text of their own; a screen reader names them so.
+    PictureBox1->setAccessibleName(QStringLiteral("QR kodu okutan telefon resmi"));
+    DVIkon->setAccessibleName(QStringLiteral("Dorvel web sitesi"));
+    PictureBox2->setAccessibleName(QStringLiteral("Facebook sayfamız"));
+    PictureBox3->setAccessibleName(QStringLiteral("Twitter sayfamız"));
+
     connect(Label2, &ClickLabel::clicked, this, &HakkindaForm::Label2_Click);
     connect(DVIkon, &PictureBox::clicked, this, &HakkindaForm::DVIkon_Click);
     connect(PictureBox2, &PictureBox::clicked, this, &HakkindaForm::PictureBox2_Click);
