@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClickTracker.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -42,7 +44,7 @@ protected:
 private:
     QImage image_;
     SizeMode mode_ = SizeMode::CenterImage;
-    bool pressed_ = false;
+    ClickTracker click_;
 };
 
 } // namespace Tekmira

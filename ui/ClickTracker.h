@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace Tekmira {
+
+// Tells a click (the left button pressed and released over the control)
+// from other presses, for controls that report clicks.
+class ClickTracker {
+public:
+    void press(const QMouseEvent* event) { pressed_ = event->button() == Qt::LeftButton; }
+
+    // True when this release completes a click on control.
+    bool release(const QMouseEvent* event, const QWidget* control)
+    {
+        const bool wasPressed = pressed_;
+        pressed_ = false;
+        return wasPressed && event->button() == Qt::LeftButton
+               && control->rect().contains(event->position().toPoint());
+    }
+
+private:
+    bool pressed_ = false;
+};
+
+} // namespace Tekmira
