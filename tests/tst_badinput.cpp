@@ -5,12 +5,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QTest>
 
 using namespace Tekmira;
 using namespace Tekmira::Testing;
 
 namespace {
+
+// How the text reaches the data box.
+enum class Route { Paste, InputMethod };
 
 const QString EmptyMessage = QStringLiteral("Veri alanını boş bırakmayın");
 
@@ -36,58 +40,68 @@ QString repeated(const QString& unit, qsizetype units)
 
 } // namespace
 
-// Whatever a user pastes, the window neither crashes nor draws a code that
-// reads back as something else, and it keeps working afterwards.
+Q_DECLARE_METATYPE(Route)
+
+// Whatever a user pastes or an input method commits, the window neither
+// crashes nor draws a code that reads back as something else, and it keeps
+// working afterwards.
 class TestBadInput : public QObject {
     Q_OBJECT
 private slots:
-    void pastedTextNeverBreaksTheWindow_data();
-    void pastedTextNeverBreaksTheWindow();
+    void badTextNeverBreaksTheWindow_data();
+    void badTextNeverBreaksTheWindow();
 };
 
-void TestBadInput::pastedTextNeverBreaksTheWindow_data()
+void TestBadInput::badTextNeverBreaksTheWindow_data()
 {
-    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<Route>("route");
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("held");     // what the data box holds afterwards
     QTest::addColumn<QByteArray>("code");  // what the code reads back as; null: no picture
 
     constexpr qsizetype MiB = 1 << 20;
     const QString ascii = repeated(QStringLiteral("x"), MiB);
-    QTest::addRow("1 MiB of letters") << ascii << "229x229" << ascii.left(7089) << QByteArray();
+    QTest::addRow("1 MiB of letters") << ascii << Route::Paste << "229x229" << ascii.left(7089) << QByteArray();
     const QString emoji = repeated(QStringLiteral("\U0001F600"), MiB);
     // 7089 is odd: the last pair would be split, so it stays out.
-    QTest::addRow("1 MiB of emoji") << emoji << "229x229" << emoji.left(7088) << QByteArray();
+    QTest::addRow("1 MiB of emoji") << emoji << Route::Paste << "229x229" << emoji.left(7088) << QByteArray();
+    // An input method's commit is cut the same way as a paste.
+    QTest::addRow("1 MiB of emoji from an input method")
+        << emoji << Route::InputMethod << "229x229" << emoji.left(7088) << QByteArray();
     const QString lines = repeated(QStringLiteral("satır\r\n"), MiB);
     QTest::addRow("1 MiB of CR LF lines")
-        << lines << "229x229" << repeated(QStringLiteral("satır\n"), 7089 * 6).left(7089) << QByteArray();
+        << lines << Route::Paste << "229x229" << repeated(QStringLiteral("satır\n"), 7089 * 6).left(7089) << QByteArray();
 
     const QString nul = QString(QChar(u'a')) + QChar(0) + u'b';
-    QTest::addRow("NUL") << nul << "85x85" << nul << QByteArray("a\0b", 3);
-    QTest::addRow("tab") << "a\tb" << "85x85" << "a\tb" << QByteArray("a\tb");
-    QTest::addRow("CR LF") << "a\r\nb" << "85x85" << "a\nb" << QByteArray("a\nb");
-    QTest::addRow("lone CR") << "a\rb" << "85x85" << "a\nb" << QByteArray("a\nb");
-    QTest::addRow("emoji") << "\U0001F600" << "85x85" << "\U0001F600" << QByteArray("\xF0\x9F\x98\x80");
+    QTest::addRow("NUL") << nul << Route::Paste << "85x85" << nul << QByteArray("a\0b", 3);
+    QTest::addRow("tab") << "a\tb" << Route::Paste << "85x85" << "a\tb" << QByteArray("a\tb");
+    QTest::addRow("CR LF") << "a\r\nb" << Route::Paste << "85x85" << "a\nb" << QByteArray("a\nb");
+    QTest::addRow("lone CR") << "a\rb" << Route::Paste << "85x85" << "a\nb" << QByteArray("a\nb");
+    QTest::addRow("emoji") << "\U0001F600" << Route::Paste << "85x85" << "\U0001F600" << QByteArray("\xF0\x9F\x98\x80");
     // Half a pair cannot be written as UTF-8: it goes into the code as "?",
     // never as ill-formed bytes.
     const QString high = QString(QChar(u'a')) + QChar(0xD800) + u'b';
-    QTest::addRow("lone high surrogate") << high << "85x85" << high << QByteArray("a?b");
+    QTest::addRow("lone high surrogate") << high << Route::Paste << "85x85" << high << QByteArray("a?b");
+    QTest::addRow("lone high surrogate from an input method")
+        << high << Route::InputMethod << "85x85" << high << QByteArray("a?b");
     const QString low = QString(QChar(0xDC00)) + u'z';
-    QTest::addRow("lone low surrogate") << low << "85x85" << low << QByteArray("?z");
+    QTest::addRow("lone low surrogate") << low << Route::Paste << "85x85" << low << QByteArray("?z");
     const QString swapped = QString(QChar(0xDE00)) + QChar(0xD83D);
     QTest::addRow("pair in the wrong order")
-        << swapped << "85x85" << swapped << QByteArray("??");
+        << swapped << Route::Paste << "85x85" << swapped << QByteArray("??");
 
     for (int row = 0; row < int(BoyutTablosu.size()); ++row) {
         const QString over = ofBytes(ByteCapacityL[std::size_t(row)] + 1);
         QTest::addRow("one byte past %s", qPrintable(label(row)))
-            << over << label(row) << over << QByteArray();
+            << over << Route::Paste << label(row) << over << QByteArray();
     }
 }
 
-void TestBadInput::pastedTextNeverBreaksTheWindow()
+void TestBadInput::badTextNeverBreaksTheWindow()
 {
-    QFETCH(QString, pasted);
+    QFETCH(QString, entered);
+    QFETCH(Route, route);
     QFETCH(QString, size);
     QFETCH(QString, held);
     QFETCH(QByteArray, code);
@@ -100,8 +114,14 @@ void TestBadInput::pastedTextNeverBreaksTheWindow()
     QVERIFY(!w.resim->image().isNull());
 
     w.veri->clear();
-    QApplication::clipboard()->setText(pasted);
-    w.veri->paste();
+    if (route == Route::Paste) {
+        QApplication::clipboard()->setText(entered);
+        w.veri->paste();
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(entered);
+        QApplication::sendEvent(w.veri, &commit);
+    }
     QCOMPARE(w.veri->length(), held.size());
     QVERIFY(w.veri->text() == held); // QCOMPARE would print a megabyte
 
