@@ -8,8 +8,8 @@
 //    writer and nayuki's qrcodegen where they are installed. Every encoder
 //    is first checked to give a symbol of the same version for the text.
 // 2. Start-up: from MyApplication start to the first finished paint of
-//    AnaForm, against a bare QWidget window of the same size, and the peak
-//    memory of both. Each sample is a fresh child process (this binary run
+//    AnaForm, against a bare QWidget window of the same size (empty, and
+//    with one label), and the peak memory of each. Each sample is a fresh child process (this binary run
 //    again with --startup-child), so no sample profits from another's
 //    loaded libraries or caches beyond what the system itself keeps.
 #include "KareKod.h"
@@ -17,6 +17,7 @@
 #include "QRCodeEncoder.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
@@ -303,10 +304,13 @@ int startupChild(const char* which, char* program)
     char* argv[] = {program, nullptr};
     if (std::strcmp(which, "tekmira") == 0)
         return MyApplication::Main(1, argv);
-    // The toolkit's own floor: an empty window of AnaForm's size.
+    // The toolkit's own floor: an empty window of AnaForm's size, and the
+    // same with one line of text, which also brings up the font system.
     int argc = 1;
     QApplication application(argc, argv);
-    QWidget window;
+    QWidget empty;
+    QLabel text(QStringLiteral("Hazır"));
+    QWidget& window = std::strcmp(which, "label") == 0 ? static_cast<QWidget&>(text) : empty;
     window.resize(512, 289);
     window.show();
     return QApplication::exec();
@@ -347,10 +351,11 @@ double median(std::vector<double> values)
 bool startupTable(int samples)
 {
     const QString self = QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string());
+    const QString kinds[] = {QStringLiteral("tekmira"), QStringLiteral("bare"), QStringLiteral("label")};
     std::map<QString, std::vector<Sample>> got;
-    // Alternating, so drift in the machine's load falls on both alike.
+    // Taking turns, so drift in the machine's load falls on all alike.
     for (int i = 0; i < samples; ++i) {
-        for (const QString& which : {QStringLiteral("tekmira"), QStringLiteral("bare")}) {
+        for (const QString& which : kinds) {
             const auto sample = runChild(self, which);
             if (!sample) {
                 std::fprintf(stderr, "start-up sample of %s failed\n", qPrintable(which));
@@ -365,15 +370,17 @@ bool startupTable(int samples)
             values.push_back(s.*field);
         return median(values);
     };
-    const QString t = QStringLiteral("tekmira"), b = QStringLiteral("bare");
+    auto row = [&](const char* measure, double Sample::*field) {
+        const double tekmira = med(kinds[0], field);
+        std::printf("| %s | %.2f | %.2f |\n", measure, tekmira / med(kinds[1], field),
+                    tekmira / med(kinds[2], field));
+    };
     std::printf("\nStart-up, median of %d fresh processes each (offscreen platform):\n\n"
-                "| measure | Tekmira ÷ bare QWidget window |\n|---|---|\n"
-                "| MyApplication start to first paint | %.2f |\n"
-                "| spawn to first paint (whole process) | %.2f |\n"
-                "| peak memory (ru_maxrss) | %.2f |\n",
-                samples, med(t, &Sample::inProcess) / med(b, &Sample::inProcess),
-                med(t, &Sample::wholeRun) / med(b, &Sample::wholeRun),
-                med(t, &Sample::peakKiB) / med(b, &Sample::peakKiB));
+                "| measure | Tekmira ÷ empty QWidget | Tekmira ÷ QLabel window |\n|---|---|---|\n",
+                samples);
+    row("MyApplication start to first paint", &Sample::inProcess);
+    row("spawn to first paint (whole process)", &Sample::wholeRun);
+    row("peak memory (ru_maxrss)", &Sample::peakKiB);
     return true;
 }
 
