@@ -70,15 +70,16 @@ void TestBadInput::badTextNeverBreaksTheWindow_data()
     QTest::addRow("1 MiB of emoji from an input method")
         << emoji << Route::InputMethod << "229x229" << emoji.left(7088) << QByteArray();
     const QString lines = repeated(QStringLiteral("satır\r\n"), MiB);
-    QTest::addRow("1 MiB of CR LF lines")
-        << lines << Route::Paste << "229x229" << repeated(QStringLiteral("satır\n"), 7089 * 6).left(7089) << QByteArray();
+    const QString linesHeld = repeated(QStringLiteral("satır\n"), 7089 * 6).left(7089);
+    QTest::addRow("1 MiB of CR LF lines") << lines << Route::Paste << "229x229" << linesHeld << QByteArray();
 
     const QString nul = QString(QChar(u'a')) + QChar(0) + u'b';
     QTest::addRow("NUL") << nul << Route::Paste << "85x85" << nul << QByteArray("a\0b", 3);
     QTest::addRow("tab") << "a\tb" << Route::Paste << "85x85" << "a\tb" << QByteArray("a\tb");
     QTest::addRow("CR LF") << "a\r\nb" << Route::Paste << "85x85" << "a\nb" << QByteArray("a\nb");
     QTest::addRow("lone CR") << "a\rb" << Route::Paste << "85x85" << "a\nb" << QByteArray("a\nb");
-    QTest::addRow("emoji") << "\U0001F600" << Route::Paste << "85x85" << "\U0001F600" << QByteArray("\xF0\x9F\x98\x80");
+    QTest::addRow("emoji")
+        << "\U0001F600" << Route::Paste << "85x85" << "\U0001F600" << QByteArray("\xF0\x9F\x98\x80");
     // Half a pair cannot be written as UTF-8: it goes into the code as "?",
     // never as ill-formed bytes.
     const QString high = QString(QChar(u'a')) + QChar(0xD800) + u'b';
