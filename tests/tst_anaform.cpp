@@ -1,7 +1,6 @@
-#include "AnaForm.h"
+#include "Capacity.h"
 #include "Decoders.h"
-#include "LimitedTextEdit.h"
-#include "PictureBox.h"
+#include "MainWindowDriver.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,48 +14,6 @@ using namespace Tekmira;
 using namespace Tekmira::Testing;
 
 namespace {
-
-// The window as a user sees it: the real controls, found by name.
-struct Window {
-    AnaForm form;
-    QPushButton* olustur;
-    QPushButton* kaydet;
-    LimitedTextEdit* veri;
-    QComboBox* boyut;
-    QLabel* durum;
-    QLabel* label1;
-    PictureBox* resim;
-    PictureBox* pictureBox1;
-
-    Window()
-    {
-        olustur = form.findChild<QPushButton*>("OlusturBtn");
-        kaydet = form.findChild<QPushButton*>("KaydetBtn");
-        veri = form.findChild<LimitedTextEdit*>("VeriTxt");
-        boyut = form.findChild<QComboBox*>("Boyut");
-        durum = form.findChild<QLabel*>("DurumTxt");
-        label1 = form.findChild<QLabel*>("Label1");
-        resim = form.findChild<PictureBox*>("KareKodResim");
-        pictureBox1 = form.findChild<PictureBox*>("PictureBox1");
-        form.show();
-        if (!QTest::qWaitForWindowExposed(&form))
-            qFatal("main window never shown");
-    }
-
-    void create(const QString& text, const QString& size = QStringLiteral("85x85"))
-    {
-        veri->setPlainText(text);
-        boyut->setCurrentText(size);
-        QTest::mouseClick(olustur, Qt::LeftButton);
-    }
-
-    // What is on screen where the code is drawn.
-    QImage shownCode()
-    {
-        const QRect where = resim->imageRect().translated(resim->pos());
-        return form.grab(where).toImage();
-    }
-};
 
 QWidget* child(QWidget* top, const char* name) { return top->findChild<QWidget*>(name); }
 
@@ -219,12 +176,11 @@ void TestAnaForm::tooLongTextEmptiesThePicture()
 void TestAnaForm::everySizeIsReadBackByBothReaders()
 {
     Window w;
-    // Byte-mode capacity at level L of each size, filled with Turkish text.
-    const int capacity[] = {17, 32, 53, 78, 106, 134, 154, 192, 230, 271};
+    // Each size filled to its byte capacity with Turkish text.
     const QString pattern = QStringLiteral("https://örnek.example/ğüşıöç?İĞÜŞÖÇ ");
     for (int row = 0; row < w.boyut->count(); ++row) {
         QString text;
-        for (int i = 0; (text + pattern.at(i % pattern.size())).toUtf8().size() <= capacity[row]; ++i)
+        for (int i = 0; (text + pattern.at(i % pattern.size())).toUtf8().size() <= ByteCapacityL[row]; ++i)
             text += pattern.at(i % pattern.size());
         const QString label = w.boyut->itemText(row);
         w.create(text, label);

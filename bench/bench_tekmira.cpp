@@ -1,0 +1,413 @@
+// Tekmira's speed next to its peers, as ratios measured in one run.
+//
+//   tekmira_bench [--startup-samples=N] [Google Benchmark flags]
+//
+// 1. Making a code: KareKodOlustur (encode + picture) at versions 1, 5 and
+//    10 with a text that fills the version, against libqrencode's bare
+//    encode of the same bytes (our layer's cost) and against zxing-cpp's
+//    writer and nayuki's qrcodegen where they are installed. Every encoder
+//    is first checked to give a symbol of the same version for the text.
+// 2. Start-up: from MyApplication start to the first finished paint of
+//    AnaForm, against a bare QWidget window of the same size (empty, and
+//    with one label), and the peak memory of each. Each sample is a fresh child process (this binary run
+//    again with --startup-child), so no sample profits from another's
+//    loaded libraries or caches beyond what the system itself keeps.
+#include "KareKod.h"
+#include "MyApplication.h"
+#include "QRCodeEncoder.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QTimer>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+#include <qrencode.h>
+#ifdef TEKMIRA_BENCH_ZXING
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+#endif
+#ifdef TEKMIRA_BENCH_QRCODEGEN
+#include <qrcodegen.hpp>
+#endif
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace Tekmira;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int Versions[] = {1, 5, 10};
+
+// Byte-mode capacity at level L, from the QR standard's table.
+int capacity(int version)
+{
+    switch (version) {
+    case 1: return 17;
+    case 5: return 106;
+    case 10: return 271;
+    }
+    return 0;
+}
+
+// Turkish text cut to exactly the version's capacity in UTF-8 bytes (the
+// cut falls between characters: each letter below is one or two bytes).
+QString fullText(int version)
+{
+    const QString pattern = QStringLiteral("Kare kod: ğüşıöç İĞÜŞÖÇ https://örnek.example/");
+    QString text;
+    for (int i = 0;; ++i) {
+        const QString longer = text + pattern.at(i % pattern.size());
+        if (longer.toUtf8().size() > capacity(version))
+            break;
+        text = longer;
+    }
+    while (text.toUtf8().size() < capacity(version))
+        text += u'.';
+    return text;
+}
+
+std::vector<unsigned char> bytesOf(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return {utf8.begin(), utf8.end()};
+}
+
+// ---- the encoders, each asked for one symbol of the text's bytes ----------
+
+struct QRinputFree {
+    void operator()(QRinput* p) const noexcept { QRinput_free(p); }
+};
+struct QRcodeFree {
+    void operator()(QRcode* p) const noexcept { QRcode_free(p); }
+};
+
+// Modules a side of libqrencode's symbol; nothing when it fails.
+std::optional<int> qrencodeBare(const std::vector<unsigned char>& bytes, int version)
+{
+    std::unique_ptr<QRinput, QRinputFree> input(QRinput_new2(version, QR_ECLEVEL_L));
+    if (!input || QRinput_append(input.get(), QR_MODE_8, int(bytes.size()), bytes.data()) != 0)
+        return std::nullopt;
+    std::unique_ptr<QRcode, QRcodeFree> code(QRcode_encodeInput(input.get()));
+    if (!code)
+        return std::nullopt;
+    return code->width;
+}
+
+std::optional<int> karekod(const QString& text, int version)
+{
+    const QImage picture = KareKodOlustur(text, version);
+    if (picture.isNull())
+        return std::nullopt;
+    return (picture.width() - 1) / QRCodeEncoder::PixelsPerModule;
+}
+
+#ifdef TEKMIRA_BENCH_ZXING
+// zxing-cpp picks the smallest version that holds the text at the level,
+// which for a full text is the version itself. Left at its default
+// character set (QR's own, ISO-8859-1) each byte goes in as itself; naming
+// that set explicitly would add an ECI header and outgrow the version.
+std::optional<int> zxingWriter(const std::wstring& latin1)
+{
+    try {
+        const ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                                            .setEccLevel(1) // 0 to 2 of its 0-8 scale are level L
+                                            .setMargin(0)
+                                            .encode(latin1, 0, 0);
+        return matrix.width();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+#endif
+
+#ifdef TEKMIRA_BENCH_QRCODEGEN
+std::optional<int> qrcodegenSegments(const std::vector<std::uint8_t>& bytes, int version)
+{
+    try {
+        const auto code = qrcodegen::QrCode::encodeSegments(
+            {qrcodegen::QrSegment::makeBytes(bytes)}, qrcodegen::QrCode::Ecc::LOW, version, version, -1,
+            false);
+        return code.getSize();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+#endif
+
+// ---- Google Benchmark cases ------------------------------------------------
+
+void reportSide(benchmark::State& state, std::optional<int> modules, int version)
+{
+    if (modules != 17 + 4 * version)
+        state.SkipWithError("not a symbol of the version asked for");
+}
+
+void BM_KareKodOlustur(benchmark::State& state)
+{
+    const int version = int(state.range(0));
+    const QString text = fullText(version);
+    reportSide(state, karekod(text, version), version);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KareKodOlustur(text, version));
+}
+
+void BM_libqrencode(benchmark::State& state)
+{
+    const int version = int(state.range(0));
+    const auto bytes = bytesOf(fullText(version));
+    reportSide(state, qrencodeBare(bytes, version), version);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qrencodeBare(bytes, version));
+}
+
+#ifdef TEKMIRA_BENCH_ZXING
+void BM_zxing(benchmark::State& state)
+{
+    const int version = int(state.range(0));
+    const auto bytes = bytesOf(fullText(version));
+    const std::wstring latin1(bytes.begin(), bytes.end());
+    reportSide(state, zxingWriter(latin1), version);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zxingWriter(latin1));
+}
+#endif
+
+#ifdef TEKMIRA_BENCH_QRCODEGEN
+void BM_qrcodegen(benchmark::State& state)
+{
+    const int version = int(state.range(0));
+    const auto raw = bytesOf(fullText(version));
+    const std::vector<std::uint8_t> bytes(raw.begin(), raw.end());
+    reportSide(state, qrcodegenSegments(bytes, version), version);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qrcodegenSegments(bytes, version));
+}
+#endif
+
+void registerAll()
+{
+    for (int version : Versions) {
+        benchmark::RegisterBenchmark("KareKodOlustur", BM_KareKodOlustur)->Arg(version);
+        benchmark::RegisterBenchmark("libqrencode", BM_libqrencode)->Arg(version);
+#ifdef TEKMIRA_BENCH_ZXING
+        benchmark::RegisterBenchmark("zxing", BM_zxing)->Arg(version);
+#endif
+#ifdef TEKMIRA_BENCH_QRCODEGEN
+        benchmark::RegisterBenchmark("qrcodegen", BM_qrcodegen)->Arg(version);
+#endif
+    }
+}
+
+// Keeps each case's time per call (the median when repeated) for the table.
+class Collector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds; // "name/version" -> seconds a call
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0)
+                continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration && run.repetitions > 1)
+                continue;
+            if (run.run_type == Run::RT_Aggregate && !median)
+                continue;
+            std::string name = run.run_name.function_name + "/" + run.run_name.args;
+            seconds[name] = run.real_accumulated_time / double(run.iterations);
+        }
+    }
+};
+
+void printEncodeTable(const Collector& results)
+{
+    std::printf("\n| version | bytes | KareKodOlustur ÷ libqrencode | KareKodOlustur ÷ zxing-cpp "
+                "| KareKodOlustur ÷ qrcodegen | zxing-cpp ÷ libqrencode | qrcodegen ÷ libqrencode |\n"
+                "|---|---|---|---|---|---|---|\n");
+    for (int version : Versions) {
+        const std::string v = std::to_string(version);
+        auto time = [&](const char* name) -> std::optional<double> {
+            const auto it = results.seconds.find(std::string(name) + "/" + v);
+            if (it == results.seconds.end())
+                return std::nullopt;
+            return it->second;
+        };
+        auto ratio = [&](const char* a, const char* b) {
+            const auto ta = time(a), tb = time(b);
+            return ta && tb ? QString::number(*ta / *tb, 'f', 2) : QStringLiteral("–");
+        };
+        std::printf("| %d | %d | %s | %s | %s | %s | %s |\n", version, capacity(version),
+                    qPrintable(ratio("KareKodOlustur", "libqrencode")),
+                    qPrintable(ratio("KareKodOlustur", "zxing")),
+                    qPrintable(ratio("KareKodOlustur", "qrcodegen")), qPrintable(ratio("zxing", "libqrencode")),
+                    qPrintable(ratio("qrcodegen", "libqrencode")));
+    }
+}
+
+// ---- start-up ---------------------------------------------------------------
+
+Clock::time_point childStart;
+
+// Watches for the first paint of the first top-level window and reports,
+// once that paint cycle is over, the time since childStart and the peak
+// memory, then ends the event loop the normal way.
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!seen_ && event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->isWindow()) {
+            seen_ = true;
+            // Zero-time: runs once the whole window, children included, is painted.
+            QTimer::singleShot(0, [] {
+                const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    Clock::now() - childStart);
+                rusage usage{};
+                getrusage(RUSAGE_SELF, &usage);
+                std::printf("%lld %ld\n", static_cast<long long>(elapsed.count()), usage.ru_maxrss);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    bool seen_ = false;
+};
+
+// Called from the QApplication constructor, so it sees every event.
+void watchFirstPaint()
+{
+    QCoreApplication::instance()->installEventFilter(new FirstPaint);
+}
+
+int startupChild(const char* which, char* program)
+{
+    childStart = Clock::now();
+    qAddPreRoutine(watchFirstPaint);
+    char* argv[] = {program, nullptr};
+    if (std::strcmp(which, "tekmira") == 0)
+        return MyApplication::Main(1, argv);
+    // The toolkit's own floor: an empty window of AnaForm's size, and the
+    // same with one line of text, which also brings up the font system.
+    int argc = 1;
+    QApplication application(argc, argv);
+    QWidget empty;
+    QLabel text(QStringLiteral("Hazır"));
+    QWidget& window = std::strcmp(which, "label") == 0 ? static_cast<QWidget&>(text) : empty;
+    window.resize(512, 289);
+    window.show();
+    return QApplication::exec();
+}
+
+struct Sample {
+    double inProcess;  // seconds from start to first paint, measured inside
+    double wholeRun;   // seconds from spawning the child to its report
+    double peakKiB;
+};
+
+std::optional<Sample> runChild(const QString& self, const QString& which)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    const auto spawned = Clock::now();
+    child.start(self, {QStringLiteral("--startup-child"), which});
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return std::nullopt;
+    const auto finished = Clock::now();
+    long long ns = 0;
+    long kib = 0;
+    if (std::sscanf(child.readAllStandardOutput().constData(), "%lld %ld", &ns, &kib) != 2)
+        return std::nullopt;
+    return Sample{double(ns) * 1e-9, std::chrono::duration<double>(finished - spawned).count(), double(kib)};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+bool startupTable(int samples)
+{
+    const QString self = QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string());
+    const QString kinds[] = {QStringLiteral("tekmira"), QStringLiteral("bare"), QStringLiteral("label")};
+    std::map<QString, std::vector<Sample>> got;
+    // Taking turns, so drift in the machine's load falls on all alike.
+    for (int i = 0; i < samples; ++i) {
+        for (const QString& which : kinds) {
+            const auto sample = runChild(self, which);
+            if (!sample) {
+                std::fprintf(stderr, "start-up sample of %s failed\n", qPrintable(which));
+                return false;
+            }
+            got[which].push_back(*sample);
+        }
+    }
+    auto med = [&](const QString& which, double Sample::*field) {
+        std::vector<double> values;
+        for (const Sample& s : got[which])
+            values.push_back(s.*field);
+        return median(values);
+    };
+    auto row = [&](const char* measure, double Sample::*field) {
+        const double tekmira = med(kinds[0], field);
+        std::printf("| %s | %.2f | %.2f |\n", measure, tekmira / med(kinds[1], field),
+                    tekmira / med(kinds[2], field));
+    };
+    std::printf("\nStart-up, median of %d fresh processes each (offscreen platform):\n\n"
+                "| measure | Tekmira ÷ empty QWidget | Tekmira ÷ QLabel window |\n|---|---|---|\n",
+                samples);
+    row("MyApplication start to first paint", &Sample::inProcess);
+    row("spawn to first paint (whole process)", &Sample::wholeRun);
+    row("peak memory (ru_maxrss)", &Sample::peakKiB);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--startup-child") == 0)
+        return startupChild(argv[2], argv[0]);
+
+    int samples = 21;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--startup-samples=", 18) == 0)
+            samples = std::max(1, std::atoi(argv[i] + 18));
+        else
+            rest.push_back(argv[i]);
+    }
+    int restArgc = int(rest.size());
+    benchmark::Initialize(&restArgc, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restArgc, rest.data()))
+        return 2;
+
+    registerAll();
+    Collector results;
+    benchmark::RunSpecifiedBenchmarks(&results);
+    benchmark::Shutdown();
+    printEncodeTable(results);
+    return startupTable(samples) ? 0 : 1;
+}

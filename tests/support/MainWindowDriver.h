@@ -1,0 +1,56 @@
+#pragma once
+
+#include "AnaForm.h"
+#include "LimitedTextEdit.h"
+#include "PictureBox.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace Tekmira::Testing {
+
+// The main window as a user sees it: the real controls, found by name.
+struct Window {
+    AnaForm form;
+    QPushButton* olustur;
+    QPushButton* kaydet;
+    LimitedTextEdit* veri;
+    QComboBox* boyut;
+    QLabel* durum;
+    QLabel* label1;
+    PictureBox* resim;
+    PictureBox* pictureBox1;
+
+    Window()
+    {
+        olustur = form.findChild<QPushButton*>("OlusturBtn");
+        kaydet = form.findChild<QPushButton*>("KaydetBtn");
+        veri = form.findChild<LimitedTextEdit*>("VeriTxt");
+        boyut = form.findChild<QComboBox*>("Boyut");
+        durum = form.findChild<QLabel*>("DurumTxt");
+        label1 = form.findChild<QLabel*>("Label1");
+        resim = form.findChild<PictureBox*>("KareKodResim");
+        pictureBox1 = form.findChild<PictureBox*>("PictureBox1");
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            qFatal("main window never shown");
+    }
+
+    void create(const QString& text, const QString& size = QStringLiteral("85x85"))
+    {
+        veri->setPlainText(text);
+        boyut->setCurrentText(size);
+        QTest::mouseClick(olustur, Qt::LeftButton);
+    }
+
+    // What is on screen where the code is drawn.
+    QImage shownCode()
+    {
+        const QRect where = resim->imageRect().translated(resim->pos());
+        return form.grab(where).toImage();
+    }
+};
+
+} // namespace Tekmira::Testing
