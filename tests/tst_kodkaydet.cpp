@@ -1,19 +1,14 @@
-#include "AnaForm.h"
 #include "Decoders.h"
 #include "KareKod.h"
 #include "KodKaydet.h"
-#include "LimitedTextEdit.h"
-#include "PictureBox.h"
+#include "MainWindowDriver.h"
 
 #include <QBuffer>
-#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QLabel>
 #include <QMap>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -85,37 +80,6 @@ struct Home {
             entries.insert(QDir(path).relativeFilePath(info.filePath()), what);
         }
         return entries;
-    }
-};
-
-// The main window, driven as a user would.
-struct Window {
-    AnaForm form;
-    QPushButton* olustur = form.findChild<QPushButton*>("OlusturBtn");
-    QPushButton* kaydet = form.findChild<QPushButton*>("KaydetBtn");
-    LimitedTextEdit* veri = form.findChild<LimitedTextEdit*>("VeriTxt");
-    QComboBox* boyut = form.findChild<QComboBox*>("Boyut");
-    QLabel* durum = form.findChild<QLabel*>("DurumTxt");
-    PictureBox* resim = form.findChild<PictureBox*>("KareKodResim");
-
-    Window()
-    {
-        form.show();
-        if (!QTest::qWaitForWindowExposed(&form))
-            qFatal("main window never shown");
-    }
-
-    void create(const QString& text, const QString& size = QStringLiteral("85x85"))
-    {
-        veri->setPlainText(text);
-        boyut->setCurrentText(size);
-        QTest::mouseClick(olustur, Qt::LeftButton);
-    }
-
-    QString save()
-    {
-        QTest::mouseClick(kaydet, Qt::LeftButton);
-        return durum->text();
     }
 };
 

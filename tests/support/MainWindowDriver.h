@@ -45,6 +45,13 @@ struct Window {
         QTest::mouseClick(olustur, Qt::LeftButton);
     }
 
+    // Presses Kaydet; the status line it leaves.
+    QString save()
+    {
+        QTest::mouseClick(kaydet, Qt::LeftButton);
+        return durum->text();
+    }
+
     // What is on screen where the code is drawn.
     QImage shownCode()
     {
