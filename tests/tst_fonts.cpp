@@ -123,6 +123,8 @@ class TestFonts : public QObject {
     Q_OBJECT
 private slots:
     void tahomaFaceHasTurkishLetters();
+    void lettersStayInsideTheirLines_data();
+    void lettersStayInsideTheirLines();
     void fixedTextsFitTheirBoxes_data();
     void fixedTextsFitTheirBoxes();
 };
@@ -133,6 +135,30 @@ void TestFonts::tahomaFaceHasTurkishLetters()
         const QFontMetrics metrics(Look::withFace(Look::tahoma(9.75), face));
         for (QChar letter : QStringLiteral("çğıİöşüÇĞÖŞÜ"))
             QVERIFY2(metrics.inFont(letter), qPrintable(face.family + u' ' + letter));
+    }
+}
+
+void TestFonts::lettersStayInsideTheirLines_data()
+{
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<bool>("bold");
+    for (qreal points : {9.0, 9.75, 11.25}) {
+        QTest::addRow("%gpt", points) << points << false;
+        QTest::addRow("%gpt bold", points) << points << true;
+    }
+}
+
+void TestFonts::lettersStayInsideTheirLines()
+{
+    // A label sized to its text is one line box high: a face whose letters
+    // reach below it loses their descenders, and its wrapped lines touch.
+    QFETCH(qreal, points);
+    QFETCH(bool, bold);
+    for (const Look::Face& face : {Look::tahomaFace(), Look::fallbackFace()}) {
+        const QFontMetrics metrics(Look::withFace(Look::tahoma(points, bold), face));
+        const QRect letters = metrics.tightBoundingRect(QStringLiteral("gjpqyşçğ"));
+        QVERIFY2(letters.bottom() <= metrics.descent(), qPrintable(face.family));
+        QVERIFY2(metrics.lineSpacing() >= metrics.height(), qPrintable(face.family));
     }
 }
 

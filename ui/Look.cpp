@@ -1,17 +1,12 @@
 #include "Look.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
-
-#ifndef TEKMIRA_TAHOMA_DIR
-#define TEKMIRA_TAHOMA_DIR "/usr/share/wine/fonts"
-#endif
 
 namespace Tekmira::Look {
 
@@ -21,19 +16,6 @@ Face resolveTahoma()
 {
     if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
         return {QStringLiteral("Tahoma")};
-
-    const QDir dir(QStringLiteral(TEKMIRA_TAHOMA_DIR));
-    QString family;
-    for (const char* file : {"tahoma.ttf", "tahomabd.ttf"}) {
-        const int id = QFontDatabase::addApplicationFont(dir.filePath(QLatin1StringView(file)));
-        if (id >= 0 && family.isEmpty()) {
-            const QStringList names = QFontDatabase::applicationFontFamilies(id);
-            if (!names.isEmpty())
-                family = names.first();
-        }
-    }
-    if (!family.isEmpty())
-        return {family};
     return fallbackFace();
 }
 

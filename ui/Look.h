@@ -26,13 +26,11 @@ struct Face {
     int stretch = 100;
 };
 
-// The face that stands for Tahoma on this machine, in this order:
-// 1. Tahoma itself, where fontconfig has it;
-// 2. Wine's Tahoma (Debian's fonts-wine), which has Tahoma's metrics and
-//    Turkish letters but lies outside fontconfig's path, so it is loaded for
-//    this process only;
-// 3. fallbackFace().
-// With the first two every fixed box holds its text as it was laid out.
+// The face that stands for Tahoma on this machine: Tahoma itself where
+// fontconfig has it, else fallbackFace(). Wine's Tahoma-metric face is not
+// used: its line box is smaller than its letters (at 12 px the lines are
+// 11 px apart and descenders reach below the line), so sized labels clip
+// their descenders and wrapped lines touch.
 Face tahomaFace();
 
 // DejaVu Sans, which every Debian desktop has, narrowed to Tahoma's width:
