@@ -35,4 +35,5 @@ done
 svg=$share/icons/hicolor/scalable/apps/$id.svg
 [[ -f $svg ]] || fail "no scalable icon"
 [[ $(file -b "$svg") == SVG* ]] || fail "scalable icon is: $(file -b "$svg")"
+grep -q '^MIT License' "$share/doc/tekmira/copyright" || fail "no licence in share/doc/tekmira/copyright"
 echo "installed tree under $root$prefix is complete"
