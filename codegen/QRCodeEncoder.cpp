@@ -106,6 +106,10 @@ void QRCodeEncoder::setQRCodeVersion(int version)
 
 QImage QRCodeEncoder::Encode(const QString& text) const
 {
+    // Half a surrogate pair has no UTF-8 form; Qt would write it as "?", and
+    // a code that reads back as other text than was typed is worse than none.
+    if (!QStringView(text).isValidUtf16())
+        throw QRCodeEncoderError("the text holds half a character");
     const QByteArray bytes = text.toUtf8();
     if (bytes.isEmpty())
         throw QRCodeEncoderError("nothing to encode");

@@ -47,8 +47,9 @@ public:
 
     // Encodes the whole text (as UTF-8 in byte mode, with no ECI header) into
     // one symbol of exactly the version set. Throws QRCodeEncoderError when
-    // the text is empty, holds characters the mode cannot carry, or does not
-    // fit; never returns a partial or null picture.
+    // the text is empty, holds half a surrogate pair, holds characters the
+    // mode cannot carry, or does not fit; never returns a partial or null
+    // picture.
     QImage Encode(const QString& text) const;
 
     // Side in pixels of the picture for a version.

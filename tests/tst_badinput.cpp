@@ -80,17 +80,17 @@ void TestBadInput::badTextNeverBreaksTheWindow_data()
     QTest::addRow("lone CR") << "a\rb" << Route::Paste << "85x85" << "a\nb" << QByteArray("a\nb");
     QTest::addRow("emoji")
         << "\U0001F600" << Route::Paste << "85x85" << "\U0001F600" << QByteArray("\xF0\x9F\x98\x80");
-    // Half a pair cannot be written as UTF-8: it goes into the code as "?",
-    // never as ill-formed bytes.
+    // Half a pair has no UTF-8 form: rather than a code that reads back as
+    // something else, no code at all.
     const QString high = QString(QChar(u'a')) + QChar(0xD800) + u'b';
-    QTest::addRow("lone high surrogate") << high << Route::Paste << "85x85" << high << QByteArray("a?b");
+    QTest::addRow("lone high surrogate") << high << Route::Paste << "85x85" << high << QByteArray();
     QTest::addRow("lone high surrogate from an input method")
-        << high << Route::InputMethod << "85x85" << high << QByteArray("a?b");
+        << high << Route::InputMethod << "85x85" << high << QByteArray();
     const QString low = QString(QChar(0xDC00)) + u'z';
-    QTest::addRow("lone low surrogate") << low << Route::Paste << "85x85" << low << QByteArray("?z");
+    QTest::addRow("lone low surrogate") << low << Route::Paste << "85x85" << low << QByteArray();
     const QString swapped = QString(QChar(0xDE00)) + QChar(0xD83D);
     QTest::addRow("pair in the wrong order")
-        << swapped << Route::Paste << "85x85" << swapped << QByteArray("??");
+        << swapped << Route::Paste << "85x85" << swapped << QByteArray();
 
     for (int row = 0; row < int(BoyutTablosu.size()); ++row) {
         const QString over = ofBytes(ByteCapacityL[std::size_t(row)] + 1);

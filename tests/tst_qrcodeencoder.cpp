@@ -45,6 +45,7 @@ private slots:
     void narrowModesRejectWhatTheyCannotHold_data();
     void narrowModesRejectWhatTheyCannotHold();
     void emptyTextFails();
+    void halfACharacterFails();
 };
 
 void TestQRCodeEncoder::fullCapacityRoundTrips_data()
@@ -177,6 +178,13 @@ void TestQRCodeEncoder::narrowModesRejectWhatTheyCannotHold()
 void TestQRCodeEncoder::emptyTextFails()
 {
     QVERIFY_THROWS_EXCEPTION(Tekmira::QRCodeEncoderError, byteEncoder(1).Encode(QString()));
+}
+
+void TestQRCodeEncoder::halfACharacterFails()
+{
+    // A lone surrogate has no UTF-8 form; the code must not carry a stand-in.
+    for (const QString& text : {QString(QChar(0xD800)) + u'b', u'a' + QString(QChar(0xDC00))})
+        QVERIFY_THROWS_EXCEPTION(Tekmira::QRCodeEncoderError, byteEncoder(3).Encode(text));
 }
 
 QTEST_GUILESS_MAIN(TestQRCodeEncoder)
