@@ -2,7 +2,7 @@
 // reader gives the controls of the main and About windows.
 #include "AnaForm.h"
 #include "HakkindaForm.h"
-#include "PictureBox.h"
+#include "MainWindowDriver.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -22,28 +22,13 @@ using namespace Tekmira;
 
 namespace {
 
-struct Window {
-    AnaForm form;
-    PictureBox* resim = form.findChild<PictureBox*>("KareKodResim");
-    QPlainTextEdit* veri = form.findChild<QPlainTextEdit*>("VeriTxt");
-
+// The shared driver, with the window active so shortcuts reach it.
+struct Window : Testing::Window {
     Window()
     {
-        form.show();
         QApplication::setActiveWindow(&form);
         if (!QTest::qWaitForWindowActive(&form))
             qFatal("main window never active");
-    }
-
-    void create(const QString& text)
-    {
-        veri->setPlainText(text);
-        QTest::mouseClick(form.findChild<QPushButton*>("OlusturBtn"), Qt::LeftButton);
-    }
-
-    QImage shownCode()
-    {
-        return form.grab(resim->imageRect().translated(resim->pos())).toImage();
     }
 
     // Right-clicks the picture and hands the menu that opens to use, which

@@ -1,11 +1,7 @@
 // Run with QT_SCALE_FACTOR=2: a screen of device pixel ratio 2.
-#include "AnaForm.h"
 #include "Decoders.h"
-#include "PictureBox.h"
+#include "MainWindowDriver.h"
 
-#include <QComboBox>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTest>
 
 using namespace Tekmira;
@@ -29,21 +25,16 @@ void TestCrisp::modulesAreSolidBlocks()
 {
     QFETCH(QString, size);
     QFETCH(int, modules);
-    AnaForm form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.devicePixelRatio(), 2.0);
+    Testing::Window w;
+    QCOMPARE(w.form.devicePixelRatio(), 2.0);
 
-    form.findChild<QPlainTextEdit*>("VeriTxt")->setPlainText(QStringLiteral("tekmira"));
-    form.findChild<QComboBox*>("Boyut")->setCurrentText(size);
-    QTest::mouseClick(form.findChild<QPushButton*>("OlusturBtn"), Qt::LeftButton);
-    const auto* resim = form.findChild<PictureBox*>("KareKodResim");
-    const QImage code = resim->image();
+    w.create(QStringLiteral("tekmira"), size);
+    const QImage code = w.resim->image();
     const int side = 4 * modules + 1;
     QCOMPARE(code.size(), QSize(side, side));
 
     // Two device pixels a picture pixel: each 4-pixel module is 8 x 8.
-    const QImage shown = form.grab(resim->imageRect().translated(resim->pos())).toImage();
+    const QImage shown = w.shownCode();
     QCOMPARE(shown.size(), QSize(2 * side, 2 * side));
     int dark = 0;
     for (int row = 0; row < modules; ++row) {

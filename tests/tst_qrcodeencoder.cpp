@@ -1,3 +1,4 @@
+#include "Capacity.h"
 #include "Decoders.h"
 #include "QRCodeEncoder.h"
 
@@ -10,8 +11,6 @@ using namespace Tekmira::Testing;
 
 namespace {
 
-// The standard's byte-mode capacity at level L for versions 1 to 10.
-constexpr int CapacityL[] = {17, 32, 53, 78, 106, 134, 154, 192, 230, 271};
 
 // A printable ASCII text of n characters that is not one repeated letter.
 QString sample(int n)
@@ -53,7 +52,7 @@ void TestQRCodeEncoder::fullCapacityRoundTrips_data()
     QTest::addColumn<int>("version");
     QTest::addColumn<int>("capacity");
     for (int v = 1; v <= 10; ++v)
-        QTest::addRow("v%d-L", v) << v << CapacityL[v - 1];
+        QTest::addRow("v%d-L", v) << v << ByteCapacityL[std::size_t(v - 1)];
 }
 
 void TestQRCodeEncoder::fullCapacityRoundTrips()

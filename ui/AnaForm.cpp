@@ -100,7 +100,7 @@ void AnaForm::InitializeComponent()
     PictureBox1->setObjectName(QStringLiteral("PictureBox1"));
     PictureBox1->setGeometry(104, 44, 64, 64);
     PictureBox1->setSizeMode(PictureBox::SizeMode::AutoSize);
-    PictureBox1->setImage(QImage(Look::picturePath(QStringLiteral("qrkodeiconn"))));
+    PictureBox1->setImage(Look::picture(QStringLiteral("qrkodeiconn")));
     anchors->anchor(PictureBox1, Anchoring::Top | Anchoring::Left);
 
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -3,6 +3,7 @@
 #include "Look.h"
 
 #include <QIcon>
+#include <QLabel>
 
 namespace Tekmira {
 
@@ -24,6 +25,14 @@ void FixedDialog::setLook(const QString& title, QSize clientSize, const QColor& 
     palette.setColor(QPalette::WindowText, Qt::black);
     setPalette(palette);
     setAutoFillBackground(true);
+}
+
+void FixedDialog::placeSizedToText(QLabel* label, int x, int y, const QString& text)
+{
+    label->move(x, y);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->adjustSize();
 }
 
 void FixedDialog::showEvent(QShowEvent* event)

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class QLabel;
+
 namespace Tekmira {
 
 // What the two information windows share: a fixed single border with only
@@ -15,6 +17,10 @@ public:
 protected:
     // The window's whole look, set from its InitializeComponent.
     void setLook(const QString& title, QSize clientSize, const QColor& background, const QFont& font);
+
+    // Puts a label at x, y and sizes it to its text, shown as typed, never
+    // as markup: the maker's values may hold a "<" or "&".
+    static void placeSizedToText(QLabel* label, int x, int y, const QString& text);
 
     void showEvent(QShowEvent* event) override;
 

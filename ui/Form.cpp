@@ -20,22 +20,17 @@ void Form::InitializeComponent()
     setLook(QStringLiteral("QR Kodu Veri Kapasitesi"), QSize(329, 108), Look::LightSteelBlue, Look::tahoma(9.75));
 
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->move(147, 83);
     Label2->setFont(Look::tahoma(9.75, false, true));
-    Label2->setTextFormat(Qt::PlainText);
-    Label2->setText(QStringLiteral("daha fazla bilgi için tıklatın..."));
-    Label2->adjustSize();
+    placeSizedToText(Label2, 147, 83, QStringLiteral("daha fazla bilgi için tıklatın..."));
 
     // The QR Code standard's maxima for its largest symbol at level L; the
     // program itself makes versions 1 to 10 only.
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(12, 9);
-    Label1->setTextFormat(Qt::PlainText);
-    Label1->setText(QStringLiteral("Nümerik en fazla 7.089 karakter.\r\n"
-                                   "Alfanümerik en fazla 4.296 karakter.\r\n"
-                                   "İkilik sistem (8 Bit) olarak en fazla 2.953 Byte.\r\n"
-                                   "Kanji/Kana olarak en fazla 1.817 karakter."));
-    Label1->adjustSize();
+    placeSizedToText(Label1, 12, 9,
+                     QStringLiteral("Nümerik en fazla 7.089 karakter.\r\n"
+                                    "Alfanümerik en fazla 4.296 karakter.\r\n"
+                                    "İkilik sistem (8 Bit) olarak en fazla 2.953 Byte.\r\n"
+                                    "Kanji/Kana olarak en fazla 1.817 karakter."));
 
     // Stacking: the control listed first lies in front.
     for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label1)})

@@ -9,25 +9,6 @@
 
 namespace Tekmira {
 
-namespace {
-
-QImage picture(const char* name)
-{
-    return QImage(Look::picturePath(QLatin1StringView(name)));
-}
-
-// A label that grows to its text from where it is put. Its text shows as
-// typed, never as markup: the maker's values may hold a "<" or "&".
-void placeSizedToText(QLabel* label, int x, int y, const QString& text)
-{
-    label->move(x, y);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->adjustSize();
-}
-
-} // namespace
-
 HakkindaForm::HakkindaForm(QWidget* parent) : FixedDialog(parent)
 {
     InitializeComponent();
@@ -55,7 +36,7 @@ void HakkindaForm::InitializeComponent()
     PictureBox1->setObjectName(QStringLiteral("PictureBox1"));
     PictureBox1->setGeometry(12, 12, 64, 64);
     PictureBox1->setSizeMode(PictureBox::SizeMode::AutoSize);
-    PictureBox1->setImage(picture("qrkodeiconn"));
+    PictureBox1->setImage(Look::picture(QStringLiteral("qrkodeiconn")));
 
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(Look::tahoma(11.25));
@@ -86,19 +67,19 @@ void HakkindaForm::InitializeComponent()
     DVIkon->setObjectName(QStringLiteral("DVIkon"));
     DVIkon->setGeometry(12, 165, 33, 33);
     DVIkon->setSizeMode(PictureBox::SizeMode::AutoSize);
-    DVIkon->setImage(picture("DVIkon32"));
+    DVIkon->setImage(Look::picture(QStringLiteral("DVIkon32")));
     ToolTip1->SetToolTip(DVIkon, QStringLiteral("Dorvel web sitesini ziyaret et"));
 
     PictureBox2->setObjectName(QStringLiteral("PictureBox2"));
     PictureBox2->setGeometry(327, 150, 48, 48);
     PictureBox2->setSizeMode(PictureBox::SizeMode::Zoom);
-    PictureBox2->setImage(picture("facebook"));
+    PictureBox2->setImage(Look::picture(QStringLiteral("facebook")));
     ToolTip1->SetToolTip(PictureBox2, QStringLiteral("Bizi Facebook'ta takip edin"));
 
     PictureBox3->setObjectName(QStringLiteral("PictureBox3"));
     PictureBox3->setGeometry(381, 150, 48, 48);
     PictureBox3->setSizeMode(PictureBox::SizeMode::Zoom);
-    PictureBox3->setImage(picture("twitter"));
+    PictureBox3->setImage(Look::picture(QStringLiteral("twitter")));
     ToolTip1->SetToolTip(PictureBox3, QStringLiteral("Bizi Twitter'da takip edin"));
 
     // Stacking: the control listed first lies in front.

@@ -21,9 +21,6 @@ public:
     // toPlainText() it keeps no-break spaces as they are.
     QString text() const;
 
-    // The longest head of text that fits into room characters.
-    static QString fitted(const QString& text, int room);
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -32,6 +29,9 @@ protected:
 private:
     // Characters still free once the current selection is replaced.
     int room() const;
+
+    // The longest head of text that fits into room characters.
+    static QString fitted(const QString& text, int room);
 
     int maxLength_ = 32767;
 };

@@ -12,18 +12,18 @@ namespace Tekmira::Look {
 
 namespace {
 
-Face resolveTahoma()
+QString picturePath(const QString& name)
 {
-    if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
-        return {QStringLiteral("Tahoma")};
-    return fallbackFace();
+    return QStringLiteral(":/assets/%1.png").arg(name);
 }
 
 } // namespace
 
 Face tahomaFace()
 {
-    static const Face face = resolveTahoma();
+    static const Face face = QFontDatabase::families().contains(QStringLiteral("Tahoma"))
+                                 ? Face{QStringLiteral("Tahoma")}
+                                 : fallbackFace();
     return face;
 }
 
@@ -43,11 +43,6 @@ QFont withFace(QFont font, const Face& face)
     font.setFamily(face.family);
     font.setStretch(face.stretch);
     return font;
-}
-
-QString tahomaFamily()
-{
-    return tahomaFace().family;
 }
 
 QFont tahoma(qreal points, bool bold, bool underline)
@@ -79,9 +74,9 @@ void tileBackground(QWidget* widget)
     widget->setAutoFillBackground(true);
 }
 
-QString picturePath(const QString& name)
+QImage picture(const QString& name)
 {
-    return QStringLiteral(":/assets/%1.png").arg(name);
+    return QImage(picturePath(name));
 }
 
 QIcon programIcon()

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
 #include <QString>
 
 class QAbstractButton;
@@ -46,9 +47,6 @@ QFont withFace(QFont font, const Face& face);
 // keeps the pixel size the fixed boxes were measured for, in tahomaFace().
 QFont tahoma(qreal points, bool bold = false, bool underline = false);
 
-// The family that tahoma() resolves to on this machine.
-QString tahomaFamily();
-
 // The flat look shared by every button: Silver, no border, LightGray under
 // the pointer, dark grey while pressed, black text.
 void makeFlat(QAbstractButton* button);
@@ -56,8 +54,8 @@ void makeFlat(QAbstractButton* button);
 // Covers the widget's background with the arkaplan tile.
 void tileBackground(QWidget* widget);
 
-// A picture the program carries, by its name (":/assets/<name>.png").
-QString picturePath(const QString& name);
+// A picture the program carries, by its name ("arkaplan", "qrkodeiconn", ...).
+QImage picture(const QString& name);
 
 // The program's icon in all nine sizes it is drawn in.
 QIcon programIcon();
