@@ -89,30 +89,25 @@ void fuzzEncoder(int mode, int level, int version, const QString& text)
     QRCodeEncoder encoder;
     const QRCodeEncoder defaults;
 
-    const bool modeOk = mode >= 0 && mode <= 2;
-    try {
-        encoder.setQRCodeEncodeMode(Mode(mode));
-        check(modeOk && encoder.QRCodeEncodeMode() == Mode(mode), "mode taken wrongly", utf8, mode);
-    } catch (const QRCodeEncoderError&) {
-        check(!modeOk && encoder.QRCodeEncodeMode() == defaults.QRCodeEncodeMode(),
-              "mode refused wrongly", utf8, mode);
-    }
-    const bool levelOk = level >= 0 && level <= 3;
-    try {
-        encoder.setQRCodeErrorCorrect(Level(level));
-        check(levelOk && encoder.QRCodeErrorCorrect() == Level(level), "level taken wrongly", utf8, level);
-    } catch (const QRCodeEncoderError&) {
-        check(!levelOk && encoder.QRCodeErrorCorrect() == defaults.QRCodeErrorCorrect(),
-              "level refused wrongly", utf8, level);
-    }
-    const bool versionOk = version >= QRCodeEncoder::MinVersion && version <= QRCodeEncoder::MaxVersion;
-    try {
-        encoder.setQRCodeVersion(version);
-        check(versionOk && encoder.QRCodeVersion() == version, "version taken wrongly", utf8, version);
-    } catch (const QRCodeEncoderError&) {
-        check(!versionOk && encoder.QRCodeVersion() == defaults.QRCodeVersion(),
-              "version refused wrongly", utf8, version);
-    }
+    // A valid value is taken; an invalid one throws and the default stays.
+    auto setting = [&](const char* what, bool valid, int value, auto set, auto get, auto taken, auto kept) {
+        try {
+            set();
+            check(valid && get() == taken, what, utf8, value);
+        } catch (const QRCodeEncoderError&) {
+            check(!valid && get() == kept, what, utf8, value);
+        }
+    };
+    setting("mode taken or refused wrongly", mode >= 0 && mode <= 2, mode,
+            [&] { encoder.setQRCodeEncodeMode(Mode(mode)); }, [&] { return encoder.QRCodeEncodeMode(); },
+            Mode(mode), defaults.QRCodeEncodeMode());
+    setting("level taken or refused wrongly", level >= 0 && level <= 3, level,
+            [&] { encoder.setQRCodeErrorCorrect(Level(level)); }, [&] { return encoder.QRCodeErrorCorrect(); },
+            Level(level), defaults.QRCodeErrorCorrect());
+    setting("version taken or refused wrongly",
+            version >= QRCodeEncoder::MinVersion && version <= QRCodeEncoder::MaxVersion, version,
+            [&] { encoder.setQRCodeVersion(version); }, [&] { return encoder.QRCodeVersion(); }, version,
+            defaults.QRCodeVersion());
 
     QImage picture;
     bool made = true;
