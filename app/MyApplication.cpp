@@ -24,10 +24,10 @@ MyApplication::MyApplication() = default;
 
 void MyApplication::ApplySettings()
 {
-    QApplication::setApplicationName(QString::fromLatin1(Name));
+    QApplication::setApplicationName(QStringLiteral(TEKMIRA_NAME));
     // No display name: Qt would append it to every window title, and each
     // window's title is exactly its own ("Hakkında", not "Hakkında — Tekmira").
-    QApplication::setApplicationVersion(QString::fromLatin1(Version));
+    QApplication::setApplicationVersion(QStringLiteral(TEKMIRA_VERSION));
     // Ties the windows to the installed desktop entry and its icon (the
     // Wayland app id; on X11 the window class is the application name).
     QGuiApplication::setDesktopFileName(QStringLiteral(TEKMIRA_APP_ID));
@@ -39,7 +39,7 @@ AnaForm* MyApplication::OnCreateMainForm()
 {
     AnaForm* window = forms_.get<AnaForm>();
     // exit() leaves every running event loop, a modal window's included.
-    connect(window, &AnaForm::closed, qApp, [] { QCoreApplication::exit(0); });
+    QObject::connect(window, &AnaForm::closed, qApp, [] { QCoreApplication::exit(0); });
     window->show();
     return window;
 }

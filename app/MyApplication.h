@@ -2,19 +2,14 @@
 
 #include "WindowRegistry.h"
 
-#include <QObject>
-
 namespace Tekmira {
 
 class AnaForm;
 
 // The program itself: applies the run-time settings, opens the main window
 // and ends when that window closes, whatever else is open.
-class MyApplication : public QObject {
+class MyApplication {
 public:
-    static inline const char* const Name = "Tekmira";
-    static inline const char* const Version = "1.0.0.0";
-
     // The program entry: the arguments are ignored, it takes no options.
     static int Main(int argc, char** argv);
 

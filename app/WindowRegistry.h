@@ -4,26 +4,21 @@
 #include <QWidget>
 
 #include <map>
-#include <stdexcept>
+#include <type_traits>
 #include <typeindex>
 
 namespace Tekmira {
 
 // Keeps at most one instance of each window class for the program. get()
 // returns the instance, creating it when there is none yet or the one held
-// has been destroyed. The registry owns the windows it made and deletes
-// those still alive when it goes.
+// has been destroyed; a window that opens others is built with the registry
+// itself, so it asks this registry and no other. The registry owns the
+// windows it made and deletes those still alive when it goes.
 class WindowRegistry {
 public:
-    WindowRegistry()
-    {
-        if (!current_)
-            current_ = this;
-    }
+    WindowRegistry() = default;
     ~WindowRegistry()
     {
-        if (current_ == this)
-            current_ = nullptr;
         for (auto& [type, window] : slots_)
             delete window.data();
     }
@@ -34,22 +29,17 @@ public:
     W* get()
     {
         QPointer<QWidget>& slot = slots_[std::type_index(typeid(W))];
-        if (!slot)
-            slot = new W();
+        if (!slot) {
+            if constexpr (std::is_constructible_v<W, WindowRegistry&>)
+                slot = new W(*this);
+            else
+                slot = new W();
+        }
         return static_cast<W*>(slot.data());
-    }
-
-    // The program's registry: the first one alive.
-    static WindowRegistry& Forms()
-    {
-        if (!current_)
-            throw std::logic_error("no window registry");
-        return *current_;
     }
 
 private:
     std::map<std::type_index, QPointer<QWidget>> slots_;
-    inline static WindowRegistry* current_ = nullptr;
 };
 
 } // namespace Tekmira

@@ -12,9 +12,11 @@
 //    with one label), and the peak memory of each. Each sample is a fresh child process (this binary run
 //    again with --startup-child), so no sample profits from another's
 //    loaded libraries or caches beyond what the system itself keeps.
+#include "Capacity.h"
 #include "KareKod.h"
 #include "MyApplication.h"
 #include "QRCodeEncoder.h"
+#include "QrencodeHandles.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -23,7 +25,6 @@
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
-#include <qrencode.h>
 #ifdef TEKMIRA_BENCH_ZXING
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
@@ -52,15 +53,9 @@ namespace {
 
 constexpr int Versions[] = {1, 5, 10};
 
-// Byte-mode capacity at level L, from the QR standard's table.
 int capacity(int version)
 {
-    switch (version) {
-    case 1: return 17;
-    case 5: return 106;
-    case 10: return 271;
-    }
-    return 0;
+    return Testing::ByteCapacityL[std::size_t(version - 1)];
 }
 
 // Turkish text cut to exactly the version's capacity in UTF-8 bytes (the
@@ -88,20 +83,13 @@ std::vector<unsigned char> bytesOf(const QString& text)
 
 // ---- the encoders, each asked for one symbol of the text's bytes ----------
 
-struct QRinputFree {
-    void operator()(QRinput* p) const noexcept { QRinput_free(p); }
-};
-struct QRcodeFree {
-    void operator()(QRcode* p) const noexcept { QRcode_free(p); }
-};
-
 // Modules a side of libqrencode's symbol; nothing when it fails.
 std::optional<int> qrencodeBare(const std::vector<unsigned char>& bytes, int version)
 {
-    std::unique_ptr<QRinput, QRinputFree> input(QRinput_new2(version, QR_ECLEVEL_L));
+    QRinputPtr input(QRinput_new2(version, QR_ECLEVEL_L));
     if (!input || QRinput_append(input.get(), QR_MODE_8, int(bytes.size()), bytes.data()) != 0)
         return std::nullopt;
-    std::unique_ptr<QRcode, QRcodeFree> code(QRcode_encodeInput(input.get()));
+    QRcodePtr code(QRcode_encodeInput(input.get()));
     if (!code)
         return std::nullopt;
     return code->width;

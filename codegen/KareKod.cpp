@@ -9,7 +9,7 @@ namespace Tekmira {
 std::optional<int> SurumBul(const QString& etiket)
 {
     for (const BoyutSatiri& satir : BoyutTablosu) {
-        if (etiket == QLatin1StringView(satir.etiket.data(), qsizetype(satir.etiket.size())))
+        if (etiket == satir.etiket)
             return satir.surum;
     }
     return std::nullopt;

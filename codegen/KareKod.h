@@ -3,31 +3,32 @@
 #include <QImage>
 #include <QString>
 
+#include <QLatin1StringView>
+
 #include <array>
 #include <optional>
-#include <string_view>
 
 namespace Tekmira {
 
 // One row of the picture sizes offered to the user: the label the size list
 // shows and the QR version it stands for.
 struct BoyutSatiri {
-    std::string_view etiket; // "85x85" ...
+    QLatin1StringView etiket; // "85x85" ...
     int surum;               // QR version, kkDuzey
 };
 
 // The ten sizes, in the order of the size list.
 inline constexpr std::array<BoyutSatiri, 10> BoyutTablosu{{
-    {"85x85", 1},
-    {"101x101", 2},
-    {"117x117", 3},
-    {"133x133", 4},
-    {"149x149", 5},
-    {"165x165", 6},
-    {"181x181", 7},
-    {"197x197", 8},
-    {"213x213", 9},
-    {"229x229", 10},
+    {QLatin1StringView("85x85"), 1},
+    {QLatin1StringView("101x101"), 2},
+    {QLatin1StringView("117x117"), 3},
+    {QLatin1StringView("133x133"), 4},
+    {QLatin1StringView("149x149"), 5},
+    {QLatin1StringView("165x165"), 6},
+    {QLatin1StringView("181x181"), 7},
+    {QLatin1StringView("197x197"), 8},
+    {QLatin1StringView("213x213"), 9},
+    {QLatin1StringView("229x229"), 10},
 }};
 
 // The version of the first row whose label equals etiket exactly

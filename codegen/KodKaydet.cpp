@@ -71,24 +71,14 @@ QString KayitAdi(int n)
     return QStringLiteral("QR Kodu(%1).png").arg(n);
 }
 
-QString KaydetmeBasarili(const QString& klasor)
-{
-    return QStringLiteral("Kaydetme başarılı(Kaydedilen yol: ") + klasor + u')';
-}
-
-QString KaydetmeBasarisiz()
-{
-    return QStringLiteral("Kaydetme başarısız");
-}
-
-QString KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici) noexcept
+KayitSonucu KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici) noexcept
 {
     try {
         if (resim.isNull())
-            return KaydetmeBasarisiz();
+            return KayitSonucu::Basarisiz();
         const QString klasor = ResimlerKlasoru();
         if (klasor.isEmpty())
-            return KaydetmeBasarisiz();
+            return KayitSonucu::Basarisiz();
         const QDir yer(QDir::fromNativeSeparators(klasor));
 
         for (int n = sayac; n > 0 && n < std::numeric_limits<int>::max(); ++n) {
@@ -96,21 +86,21 @@ QString KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici) noex
             if (dosya.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
                 YarimKalirsaSil sil(dosya);
                 if (!icineYaz(dosya, resim, yazici))
-                    return KaydetmeBasarisiz();
+                    return KayitSonucu::Basarisiz();
                 sil.tamam();
                 sayac = n + 1;
-                return KaydetmeBasarili(klasor);
+                return KayitSonucu::Kaydedildi(klasor, n);
             }
             // Only a name that something already holds moves the save on to
             // the next number; any other refusal (rights, a name too long)
             // ends it. A link counts as taken even when it leads nowhere.
             const QFileInfo orada(dosya.fileName());
             if (!orada.exists() && !orada.isSymLink())
-                return KaydetmeBasarisiz();
+                return KayitSonucu::Basarisiz();
         }
     } catch (...) {
     }
-    return KaydetmeBasarisiz();
+    return KayitSonucu::Basarisiz();
 }
 
 } // namespace Tekmira

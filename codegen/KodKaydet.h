@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QIODevice;
 
@@ -27,19 +28,36 @@ QString ResimlerKlasoru();
 // "QR Kodu(n).png"
 QString KayitAdi(int n);
 
-// The two status line texts of a save.
-QString KaydetmeBasarili(const QString& klasor);
-QString KaydetmeBasarisiz();
+// What a save did: the folder it wrote the code into and the number it gave
+// the file, or nothing at all when it failed. The window words it.
+class KayitSonucu {
+public:
+    static KayitSonucu Basarisiz() { return {}; }
+    static KayitSonucu Kaydedildi(QString klasor, int numara) { return {std::move(klasor), numara}; }
+
+    bool basarili() const noexcept { return numara_ > 0; }
+    // The Pictures folder as the desktop names it, native separators, no
+    // trailing separator; empty after a failure.
+    const QString& klasor() const noexcept { return klasor_; }
+    // n of "QR Kodu(n).png"; 0 after a failure.
+    int numara() const noexcept { return numara_; }
+
+private:
+    KayitSonucu() = default;
+    KayitSonucu(QString klasor, int numara) : klasor_(std::move(klasor)), numara_(numara) {}
+
+    QString klasor_;
+    int numara_ = 0;
+};
 
 // Saves resim into the Pictures folder as "QR Kodu(n).png", n the first
 // number from sayac on whose name nothing in the folder holds yet. The file is
 // created exclusively, so nothing that is there (a code from an earlier run, a
 // folder, a link, a file that appears meanwhile) is ever replaced.
 //
-// On success sayac becomes n + 1 and the success text naming the folder is
-// returned. On any failure (no picture, no folder, a refused or unfinished
-// write) nothing is left behind, sayac is kept and the failure text is
-// returned. Never throws.
-QString KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici = PngYaz) noexcept;
+// On success sayac becomes n + 1. On any failure (no picture, no folder, a
+// refused or unfinished write) nothing is left behind and sayac is kept.
+// Never throws.
+KayitSonucu KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici = PngYaz) noexcept;
 
 } // namespace Tekmira

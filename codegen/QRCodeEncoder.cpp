@@ -1,23 +1,13 @@
 #include "QRCodeEncoder.h"
 
-#include <qrencode.h>
+#include "QrencodeHandles.h"
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 namespace Tekmira {
 
 namespace {
-
-struct QRinputFree {
-    void operator()(QRinput* p) const noexcept { QRinput_free(p); }
-};
-struct QRcodeFree {
-    void operator()(QRcode* p) const noexcept { QRcode_free(p); }
-};
-using InputPtr = std::unique_ptr<QRinput, QRinputFree>;
-using CodePtr = std::unique_ptr<QRcode, QRcodeFree>;
 
 QRencodeMode toLibMode(QRCodeEncoder::ENCODE_MODE mode)
 {
@@ -114,7 +104,7 @@ QImage QRCodeEncoder::Encode(const QString& text) const
     if (bytes.isEmpty())
         throw QRCodeEncoderError("nothing to encode");
 
-    InputPtr input(QRinput_new2(version_, toLibLevel(level_)));
+    QRinputPtr input(QRinput_new2(version_, toLibLevel(level_)));
     if (!input)
         failWithErrno("cannot start the symbol", errno);
 
@@ -126,7 +116,7 @@ QImage QRCodeEncoder::Encode(const QString& text) const
         failWithErrno("cannot take the text", errno);
 
     errno = 0;
-    CodePtr code(QRcode_encodeInput(input.get()));
+    QRcodePtr code(QRcode_encodeInput(input.get()));
     if (!code)
         failWithErrno("cannot encode", errno);
 

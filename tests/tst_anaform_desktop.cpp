@@ -2,6 +2,7 @@
 // reader gives the controls of the main and About windows.
 #include "AnaForm.h"
 #include "HakkindaForm.h"
+#include "WindowRegistry.h"
 #include "MainWindowDriver.h"
 
 #include <QAccessible>
@@ -176,11 +177,8 @@ void TestAnaFormDesktop::controlsHaveAccessibleNames()
     QFETCH(bool, about);
     QFETCH(QByteArray, control);
     QFETCH(QString, name);
-    std::unique_ptr<QWidget> window;
-    if (about)
-        window = std::make_unique<HakkindaForm>();
-    else
-        window = std::make_unique<AnaForm>();
+    WindowRegistry forms;
+    QWidget* window = about ? static_cast<QWidget*>(forms.get<HakkindaForm>()) : forms.get<AnaForm>();
     QWidget* widget = window->findChild<QWidget*>(QString::fromLatin1(control));
     QVERIFY(widget);
     // What an assistive tool is told.

@@ -20,8 +20,7 @@ const QString EmptyMessage = QStringLiteral("Veri alanını boş bırakmayın");
 
 QString label(int row)
 {
-    const auto& etiket = BoyutTablosu[std::size_t(row)].etiket;
-    return QString::fromLatin1(etiket.data(), qsizetype(etiket.size()));
+    return BoyutTablosu[std::size_t(row)].etiket;
 }
 
 // A text of exactly `bytes` UTF-8 bytes, mostly two-byte letters, so the

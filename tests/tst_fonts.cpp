@@ -2,6 +2,7 @@
 #include "Form.h"
 #include "HakkindaForm.h"
 #include "Look.h"
+#include "WindowRegistry.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -47,14 +48,14 @@ const Row rows[] = {
     {"HakkindaForm", "Label4", nullptr, true},
 };
 
-std::unique_ptr<QWidget> makeWindow(const QByteArray& name)
+QWidget* makeWindow(WindowRegistry& forms, const QByteArray& name)
 {
     if (name == "AnaForm")
-        return std::make_unique<AnaForm>();
+        return forms.get<AnaForm>();
     if (name == "Form")
-        return std::make_unique<Form>();
+        return forms.get<Form>();
     if (name == "HakkindaForm")
-        return std::make_unique<HakkindaForm>();
+        return forms.get<HakkindaForm>();
     return nullptr;
 }
 
@@ -197,11 +198,12 @@ void TestFonts::fixedTextsFitTheirBoxes()
     QFETCH(int, stretch);
     QFETCH(bool, grows);
 
-    const std::unique_ptr<QWidget> top = makeWindow(window);
+    WindowRegistry forms;
+    QWidget* const top = makeWindow(forms, window);
     QVERIFY2(top, "no such window");
-    useFace(top.get(), {family, stretch});
+    useFace(top, {family, stretch});
     top->show();
-    QVERIFY(QTest::qWaitForWindowExposed(top.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(top));
 
     QWidget* shown = top->findChild<QWidget*>(QString::fromLatin1(control));
     QVERIFY2(shown, "no such control");

@@ -40,7 +40,7 @@ void TestKareKod::everySizeGivesItsPicture()
 {
     // The label is the picture's side; the picture reads back as the text.
     for (const BoyutSatiri& row : BoyutTablosu) {
-        const QString label = QString::fromLatin1(row.etiket.data(), qsizetype(row.etiket.size()));
+        const QString label = row.etiket;
         const int side = label.section(u'x', 0, 0).toInt();
         const QImage picture = KareKodOlustur(QStringLiteral("Tekmira ğ"), *SurumBul(label));
         QCOMPARE(picture.size(), QSize(side, side));

@@ -353,7 +353,9 @@ void TestKodKaydet::everyFailureLeavesNothing()
 
     const QMap<QString, QByteArray> before = home.snapshot();
     int sayac = 2;
-    QCOMPARE(KodKaydet(picture, sayac, yazici), failed);
+    const KayitSonucu sonuc = KodKaydet(picture, sayac, yazici);
+    QVERIFY(!sonuc.basarili());
+    QVERIFY(sonuc.klasor().isEmpty());
     QCOMPARE(sayac, 2);
     QCOMPARE(home.snapshot(), before);
     if (writer == "halfway" || writer == "throws")

@@ -23,7 +23,6 @@ private slots:
 void TestMyApplication::registryKeepsOneInstancePerClass()
 {
     WindowRegistry forms;
-    QCOMPARE(&WindowRegistry::Forms(), &forms);
     Other* first = forms.get<Other>();
     QCOMPARE(forms.get<Other>(), first);
     QVERIFY(static_cast<QWidget*>(forms.get<AnaForm>()) != first);

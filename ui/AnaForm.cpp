@@ -36,9 +36,9 @@ QPalette withColours(QPalette palette, QColor background, QColor text)
     return palette;
 }
 
-// Shows an information window modally over the main window. The registry
-// owns the window, so the main window becomes only its transient parent:
-// that keeps it above the main window and out of the taskbar.
+// Shows an information window modally over the main window. A transient
+// parent alone keeps it above the main window and out of the taskbar; a Qt
+// parent would also make the main window own the registry's window.
 void showOver(QWidget* owner, QDialog* dialog)
 {
     dialog->winId();
@@ -50,7 +50,7 @@ void showOver(QWidget* owner, QDialog* dialog)
 
 } // namespace
 
-AnaForm::AnaForm(QWidget* parent) : QWidget(parent)
+AnaForm::AnaForm(WindowRegistry& forms, QWidget* parent) : QWidget(parent), forms_(forms)
 {
     InitializeComponent();
 }
@@ -173,19 +173,15 @@ void AnaForm::InitializeComponent()
     Boyut->setEditable(false);
     Boyut->setPalette(withColours(Boyut->palette(), Look::Gainsboro, Qt::black));
     for (const BoyutSatiri& satir : BoyutTablosu)
-        Boyut->addItem(QString::fromLatin1(satir.etiket.data(), qsizetype(satir.etiket.size())));
+        Boyut->addItem(satir.etiket);
     // Nothing is chosen until the window loads.
     Boyut->setCurrentIndex(-1);
     (new Anchoring(GroupBox2, GroupBox2->size()))
         ->anchor(Boyut, Anchoring::Top | Anchoring::Bottom | Anchoring::Left | Anchoring::Right);
 
     // Stacking: the control listed first lies in front.
-    for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(PictureBox1),
-                       static_cast<QWidget*>(Label1), static_cast<QWidget*>(DurumTxt),
-                       static_cast<QWidget*>(KareKodResim), static_cast<QWidget*>(GroupBox2),
-                       static_cast<QWidget*>(GroupBox1), static_cast<QWidget*>(KaydetBtn),
-                       static_cast<QWidget*>(HakkindaBtn), static_cast<QWidget*>(OlusturBtn)})
-        w->lower();
+    Look::stackInListedOrder({Button1, PictureBox1, Label1, DurumTxt, KareKodResim, GroupBox2, GroupBox1,
+                              KaydetBtn, HakkindaBtn, OlusturBtn});
 
     // Keyboard order by tab index; equal indices go in listing order, and a
     // group box's index places the control inside it.
@@ -272,17 +268,16 @@ void AnaForm::OlusturBtn_Click()
 
 void AnaForm::KaydetBtn_Click()
 {
-    try {
-        DurumTxt->setText(KodKaydet(KareKodResim->image(), i));
-    } catch (...) {
-        DurumTxt->setText(KaydetmeBasarisiz());
-    }
+    const KayitSonucu sonuc = KodKaydet(KareKodResim->image(), i);
+    DurumTxt->setText(sonuc.basarili()
+                          ? QStringLiteral("Kaydetme başarılı(Kaydedilen yol: ") + sonuc.klasor() + u')'
+                          : QStringLiteral("Kaydetme başarısız"));
 }
 
 void AnaForm::HakkindaBtn_Click()
 {
     try {
-        showOver(this, WindowRegistry::Forms().get<HakkindaForm>());
+        showOver(this, forms_.get<HakkindaForm>());
     } catch (...) {
         // The About window is a courtesy: without it the main window goes on.
     }
@@ -291,7 +286,7 @@ void AnaForm::HakkindaBtn_Click()
 void AnaForm::Button1_Click()
 {
     try {
-        showOver(this, WindowRegistry::Forms().get<Form>());
+        showOver(this, forms_.get<Form>());
     } catch (...) {
         // As with the About window, the main window goes on without it.
     }

@@ -14,13 +14,15 @@ class Anchoring;
 class LimitedTextEdit;
 class PictureBox;
 class ToolTip;
+class WindowRegistry;
 
 // The main window: the data box, the size list, Create, Save, About, the
 // capacity button, the code picture and the status line.
 class AnaForm : public QWidget {
     Q_OBJECT
 public:
-    explicit AnaForm(QWidget* parent = nullptr);
+    // forms: where the information windows come from; it outlives the window.
+    explicit AnaForm(WindowRegistry& forms, QWidget* parent = nullptr);
 
     static constexpr int VeriSiniri = 7089; // the QR standard's numeric maximum
 
@@ -62,6 +64,8 @@ private:
     QComboBox* Boyut = nullptr;
     ToolTip* Aciklama = nullptr;
     QAction* KopyalaMenu = nullptr;
+
+    WindowRegistry& forms_;
 
     // The number of the next saved code; each run counts from 1.
     int i = 1;

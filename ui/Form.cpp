@@ -33,8 +33,7 @@ void Form::InitializeComponent()
                                     "Kanji/Kana olarak en fazla 1.817 karakter."));
 
     // Stacking: the control listed first lies in front.
-    for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label1)})
-        w->lower();
+    Look::stackInListedOrder({Label2, Label1});
 
     connect(Label2, &ClickLabel::clicked, this, &Form::Label2_Click);
 }

@@ -83,12 +83,8 @@ void HakkindaForm::InitializeComponent()
     ToolTip1->SetToolTip(PictureBox3, QStringLiteral("Bizi Twitter'da takip edin"));
 
     // Stacking: the control listed first lies in front.
-    for (QWidget* w : {static_cast<QWidget*>(PictureBox1), static_cast<QWidget*>(Label1),
-                       static_cast<QWidget*>(Label6), static_cast<QWidget*>(Label5),
-                       static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
-                       static_cast<QWidget*>(Label4), static_cast<QWidget*>(DVIkon),
-                       static_cast<QWidget*>(PictureBox2), static_cast<QWidget*>(PictureBox3)})
-        w->lower();
+    Look::stackInListedOrder({PictureBox1, Label1, Label6, Label5, Label2, Label3, Label4, DVIkon,
+                              PictureBox2, PictureBox3});
 
     // Pictures have no text of their own; a screen reader names them so.
     PictureBox1->setAccessibleName(QStringLiteral("QR kodu okutan telefon resmi"));

@@ -1,6 +1,8 @@
 #include "Look.h"
 
 #include <QAbstractButton>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
@@ -57,11 +59,14 @@ QFont tahoma(qreal points, bool bold, bool underline)
 
 void makeFlat(QAbstractButton* button)
 {
-    button->setStyleSheet(QStringLiteral(
-        "QAbstractButton { background-color: #C0C0C0; border: 0px; color: black; }"
-        "QAbstractButton:hover { background-color: #D3D3D3; }"
-        "QAbstractButton:pressed { background-color: rgb(64, 64, 64); }"
-        "QAbstractButton:disabled { color: #808080; }"));
+    // Built once from the named colours; every button shares the same sheet.
+    static const QString sheet = QStringLiteral(
+        "QAbstractButton { background-color: %1; border: 0px; color: black; }"
+        "QAbstractButton:hover { background-color: %2; }"
+        "QAbstractButton:pressed { background-color: %3; }"
+        "QAbstractButton:disabled { color: #808080; }")
+        .arg(Silver.name(), LightGray.name(), Pressed.name());
+    button->setStyleSheet(sheet);
 }
 
 void tileBackground(QWidget* widget)
@@ -81,10 +86,21 @@ QImage picture(const QString& name)
 
 QIcon programIcon()
 {
+    // The sizes are those the build put into the program: tekmira-<side>.png.
     QIcon icon;
-    for (int side : {256, 128, 96, 72, 64, 48, 32, 24, 16})
-        icon.addFile(QStringLiteral(":/assets/icon/tekmira-%1.png").arg(side), QSize(side, side));
+    QDirIterator files(QStringLiteral(":/assets/icon"), {QStringLiteral("tekmira-*.png")}, QDir::Files);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const int side = QFileInfo(path).completeBaseName().section(u'-', 1).toInt();
+        icon.addFile(path, QSize(side, side));
+    }
     return icon;
+}
+
+void stackInListedOrder(std::initializer_list<QWidget*> controls)
+{
+    for (QWidget* control : controls)
+        control->lower();
 }
 
 void centreOnScreen(QWidget* window)

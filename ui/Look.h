@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 
+#include <initializer_list>
+
 class QAbstractButton;
 class QWidget;
 
@@ -59,6 +61,9 @@ QImage picture(const QString& name);
 
 // The program's icon in all nine sizes it is drawn in.
 QIcon programIcon();
+
+// Stacks sibling controls so that the one listed first lies in front.
+void stackInListedOrder(std::initializer_list<QWidget*> controls);
 
 // Moves a top-level window to the middle of the screen it will open on.
 void centreOnScreen(QWidget* window);

@@ -3,6 +3,7 @@
 #include "AnaForm.h"
 #include "LimitedTextEdit.h"
 #include "PictureBox.h"
+#include "WindowRegistry.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -13,7 +14,8 @@ namespace Tekmira::Testing {
 
 // The main window as a user sees it: the real controls, found by name.
 struct Window {
-    AnaForm form;
+    WindowRegistry forms;
+    AnaForm form{forms};
     QPushButton* olustur;
     QPushButton* kaydet;
     LimitedTextEdit* veri;
