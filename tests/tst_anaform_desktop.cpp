@@ -120,10 +120,13 @@ void TestAnaFormDesktop::ctrlC_data()
     QTest::addColumn<QByteArray>("focus");
     QTest::addColumn<QString>("data"); // empty: no code shown
     QTest::addColumn<bool>("copiesPicture");
-    QTest::addRow("size list") << QByteArray("Boyut") << QStringLiteral("abc") << true;
-    QTest::addRow("button") << QByteArray("OlusturBtn") << QStringLiteral("abc") << true;
-    QTest::addRow("text box copies its text") << QByteArray("VeriTxt") << QStringLiteral("abc") << false;
-    QTest::addRow("nothing to copy") << QByteArray("Boyut") << QString() << false;
+    QTest::addColumn<QString>("text"); // on the clipboard when no picture is
+    const QString before = QStringLiteral("önceki");
+    QTest::addRow("size list") << QByteArray("Boyut") << QStringLiteral("abc") << true << QString();
+    QTest::addRow("button") << QByteArray("OlusturBtn") << QStringLiteral("abc") << true << QString();
+    QTest::addRow("text box copies its text")
+        << QByteArray("VeriTxt") << QStringLiteral("abc") << false << QStringLiteral("bc");
+    QTest::addRow("nothing to copy") << QByteArray("Boyut") << QString() << false << before;
 }
 
 void TestAnaFormDesktop::ctrlC()
@@ -131,6 +134,7 @@ void TestAnaFormDesktop::ctrlC()
     QFETCH(QByteArray, focus);
     QFETCH(QString, data);
     QFETCH(bool, copiesPicture);
+    QFETCH(QString, text);
     Window w;
     if (!data.isEmpty())
         w.create(data);
@@ -153,7 +157,7 @@ void TestAnaFormDesktop::ctrlC()
         QVERIFY(samePicture(clipboard->image(), w.shownCode()));
     } else {
         QVERIFY(clipboard->image().isNull());
-        QCOMPARE(clipboard->text(), focus == "VeriTxt" ? QStringLiteral("bc") : QStringLiteral("önceki"));
+        QCOMPARE(clipboard->text(), text);
     }
 }
 
