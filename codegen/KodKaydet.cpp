@@ -1,51 +1,16 @@
 #include "KodKaydet.h"
 
+#include "DurableWrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QStandardPaths>
 
-#include <limits>
+#include <optional>
 
 namespace Tekmira {
-
-namespace {
-
-// Removes the file a save created unless the save went through: whatever
-// ends the write early (a refusal, a short write, an exception) leaves no
-// half-written code behind.
-class YarimKalirsaSil {
-public:
-    explicit YarimKalirsaSil(QFile& dosya) : dosya_(dosya) {}
-    YarimKalirsaSil(const YarimKalirsaSil&) = delete;
-    YarimKalirsaSil& operator=(const YarimKalirsaSil&) = delete;
-    ~YarimKalirsaSil()
-    {
-        if (!tamam_) {
-            dosya_.close();
-            dosya_.remove();
-        }
-    }
-    void tamam() { tamam_ = true; }
-
-private:
-    QFile& dosya_;
-    bool tamam_ = false;
-};
-
-// Writes into the freshly created file and makes sure every byte reached it.
-bool icineYaz(QFile& dosya, const QImage& resim, const PngYazici& yazici)
-{
-    if (!yazici || !yazici(dosya, resim))
-        return false;
-    if (!dosya.flush())
-        return false;
-    dosya.close();
-    return dosya.error() == QFileDevice::NoError;
-}
-
-} // namespace
 
 bool PngYaz(QIODevice& dosya, const QImage& resim)
 {
@@ -79,25 +44,14 @@ KayitSonucu KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici) 
         const QString klasor = ResimlerKlasoru();
         if (klasor.isEmpty())
             return KayitSonucu::Basarisiz();
-        const QDir yer(QDir::fromNativeSeparators(klasor));
-
-        for (int n = sayac; n > 0 && n < std::numeric_limits<int>::max(); ++n) {
-            QFile dosya(yer.filePath(KayitAdi(n)));
-            if (dosya.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-                YarimKalirsaSil sil(dosya);
-                if (!icineYaz(dosya, resim, yazici))
-                    return KayitSonucu::Basarisiz();
-                sil.tamam();
-                sayac = n + 1;
-                return KayitSonucu::Kaydedildi(klasor, n);
-            }
-            // Only a name that something already holds moves the save on to
-            // the next number; any other refusal (rights, a name too long)
-            // ends it. A link counts as taken even when it leads nowhere.
-            const QFileInfo orada(dosya.fileName());
-            if (!orada.exists() && !orada.isSymLink())
-                return KayitSonucu::Basarisiz();
-        }
+        // The code appears under its name only once it is complete.
+        const std::optional<int> n = WriteNumbered(
+            QDir::fromNativeSeparators(klasor), sayac, KayitAdi,
+            [&](QFile& dosya) { return yazici && yazici(dosya, resim); });
+        if (!n)
+            return KayitSonucu::Basarisiz();
+        sayac = *n + 1;
+        return KayitSonucu::Kaydedildi(klasor, *n);
     } catch (...) {
     }
     return KayitSonucu::Basarisiz();

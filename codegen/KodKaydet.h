@@ -10,7 +10,7 @@ class QIODevice;
 
 namespace Tekmira {
 
-// Writes resim as PNG into dosya, a file the save has just created for it;
+// Writes resim as PNG into dosya (a QFile), a new file the save made for it;
 // false when the writing fails. The save takes it as a parameter so that a
 // full disk or a refusing file system can be played in a test.
 using PngYazici = std::function<bool(QIODevice& dosya, const QImage& resim)>;
@@ -51,9 +51,10 @@ private:
 };
 
 // Saves resim into the Pictures folder as "QR Kodu(n).png", n the first
-// number from sayac on whose name nothing in the folder holds yet. The file is
-// created exclusively, so nothing that is there (a code from an earlier run, a
-// folder, a link, a file that appears meanwhile) is ever replaced.
+// number from sayac on whose name nothing in the folder holds yet. Nothing that
+// is there (a code from an earlier run, a folder, a link, a file that appears
+// meanwhile) is ever replaced, and the name holds the complete code or nothing,
+// a crash included (see WriteNumbered).
 //
 // On success sayac becomes n + 1. On any failure (no picture, no folder, a
 // refused or unfinished write) nothing is left behind and sayac is kept.

@@ -35,5 +35,18 @@ done
 svg=$share/icons/hicolor/scalable/apps/$id.svg
 [[ -f $svg ]] || fail "no scalable icon"
 [[ $(file -b "$svg") == SVG* ]] || fail "scalable icon is: $(file -b "$svg")"
-grep -q '^MIT License' "$share/doc/tekmira/copyright" || fail "no licence in share/doc/tekmira/copyright"
+copyright=$share/doc/tekmira/copyright
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" \
+    && grep -qx 'License: Expat' "$copyright" && grep -q '^ Permission is hereby granted' "$copyright" \
+    || fail "share/doc/tekmira/copyright is not the licence in Debian's copyright format"
+
+# The changelog and both manual pages, compressed, the pages readable by man
+# without a warning.
+zcat "$share/doc/tekmira/changelog.gz" | head -n1 | grep -q '^tekmira (' || fail "no changelog.gz"
+for page in man/man1/tekmira.1.gz man/tr/man1/tekmira.1.gz; do
+    [[ -f $share/$page ]] || fail "no manual page $page"
+    warned=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$share/$page" 2>&1 >/dev/null) \
+        || fail "man cannot show $page"
+    [[ -z $warned ]] || fail "man warns on $page: $warned"
+done
 echo "installed tree under $root$prefix is complete"

@@ -30,6 +30,14 @@ for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqrencode4 libc6 libstdc++
     grep -Fxq "$needed" <<<"$names" || fail "Depends lacks $needed"
 done
 
+# Debian's own checker: its errors and warnings fail the package; its
+# informational and pedantic notes are shown only.
+command -v lintian >/dev/null || fail "lintian is not installed"
+linted=0
+report=$(lintian --fail-on error,warning --display-info --pedantic "$deb" 2>&1) || linted=$?
+grep -v '^running with root privileges' <<<"$report" || true
+[[ $linted -eq 0 ]] || fail "lintian (exit $linted): errors or warnings above"
+
 dpkg-deb -x "$deb" "$scratch/root"
 bash "$here/check-tree.sh" "$scratch/root" /usr "$id"
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QFile;
+
+namespace Tekmira {
+
+// How a new file reaches its name, strongest first.
+enum class WriteRoute {
+    Best,            // the strongest route the folder's file system takes
+    UnnamedFile,     // an unnamed file (O_TMPFILE), linked in when complete
+    HiddenName,      // a hidden helper name, linked in when complete, then removed
+    ExclusiveCreate, // created under its name and written there, removed on failure
+};
+
+// Fills the new file (open for writing); false when that fails. It may throw.
+using FileFiller = std::function<bool(QFile& file)>;
+
+// Gives the name for number n, a plain file name without a folder.
+using NumberedName = std::function<QString(int n)>;
+
+// Writes what fill produces into a new file in folder and gives it the name
+// of the first number from first on that nothing in the folder holds yet: a
+// file, a folder, a link (dangling or not) or a name that appears meanwhile
+// is never replaced. Through the first two routes a name holds a complete,
+// synced file or nothing, even when the process dies part way; only on a
+// file system with neither unnamed files nor links is the file written under
+// its name. The folder is synced before the call returns.
+//
+// Returns the number used, or nothing when the write failed; then no file
+// the call made is left, under any name. An exception from fill passes
+// through, after the same clean-up.
+std::optional<int> WriteNumbered(const QString& folder, int first, const NumberedName& name,
+                                 const FileFiller& fill);
+
+// For tests: from now on WriteNumbered takes this route (Best: its own choice).
+// A forced route that the file system cannot take makes the write fail.
+void ForceWriteRoute(WriteRoute route);
+
+} // namespace Tekmira
