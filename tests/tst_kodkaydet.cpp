@@ -95,6 +95,21 @@ struct Home {
 
 const QString failed = QStringLiteral("Kaydetme başarısız");
 
+// What already holds a code's name in the folder: a file from an earlier
+// run, a folder, a link to nothing, a link to a file outside the folder.
+enum class Holder { Code, Folder, Dangling, Link };
+struct Taken {
+    int number;
+    Holder holder;
+};
+// What makes a save fail through the window.
+enum class Failure { EmptyText, NoImage, NoFolder };
+// What is at the Pictures folder named; DeepFolder is a folder so deep that
+// no file name fits below it.
+enum class There { Nothing, Folder, File, DeepFolder };
+// How the file system takes the write.
+enum class Writer { Png, Refuses, Halfway, Throws };
+
 QString succeeded(const QString& folder)
 {
     return QStringLiteral("Kaydetme başarılı(Kaydedilen yol: ") + folder + u')';
@@ -289,19 +304,17 @@ void TestKodKaydet::savesAreNumberedFromOne()
 
 void TestKodKaydet::takenNamesAreNeverReplaced_data()
 {
-    // taken: what already holds a name in the folder, as "number kind";
-    // kinds: code (a file from an earlier run), folder, dangling (a link to
-    // nothing), link (a link to a file outside the folder).
     QTest::addColumn<WriteRoute>("route");
-    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QList<Taken>>("taken"); // what already holds a name in the folder
     QTest::addColumn<QList<int>>("numbers"); // of the next two saves
+    using H = Holder;
     for (const auto& [route, through] : routes) {
         auto row = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", name, through) << route; };
-        row("code from an earlier run") << QStringList{"1 code"} << QList<int>{2, 3};
-        row("a folder") << QStringList{"1 folder"} << QList<int>{2, 3};
-        row("a link to nothing") << QStringList{"1 dangling"} << QList<int>{2, 3};
-        row("a link to a file elsewhere") << QStringList{"1 link"} << QList<int>{2, 3};
-        row("several, with a gap") << QStringList{"1 code", "2 code", "4 folder"} << QList<int>{3, 5};
+        row("code from an earlier run") << QList<Taken>{{1, H::Code}} << QList<int>{2, 3};
+        row("a folder") << QList<Taken>{{1, H::Folder}} << QList<int>{2, 3};
+        row("a link to nothing") << QList<Taken>{{1, H::Dangling}} << QList<int>{2, 3};
+        row("a link to a file elsewhere") << QList<Taken>{{1, H::Link}} << QList<int>{2, 3};
+        row("several, with a gap") << QList<Taken>{{1, H::Code}, {2, H::Code}, {4, H::Folder}} << QList<int>{3, 5};
     }
 }
 
@@ -309,7 +322,7 @@ void TestKodKaydet::takenNamesAreNeverReplaced()
 {
     QFETCH(WriteRoute, route);
     ForceWriteRoute(route);
-    QFETCH(QStringList, taken);
+    QFETCH(QList<Taken>, taken);
     QFETCH(QList<int>, numbers);
     Home home;
 
@@ -318,17 +331,14 @@ void TestKodKaydet::takenNamesAreNeverReplaced()
     QVERIFY(buffer.open(QIODevice::WriteOnly));
     QVERIFY(KareKodOlustur(QStringLiteral("eski kod"), 2).save(&buffer, "PNG"));
     home.put("elsewhere.png", earlier);
-    for (const QString& entry : taken) {
-        const QString name = QStringLiteral("Resimler/QR Kodu(%1).png").arg(entry.section(u' ', 0, 0));
-        const QString kind = entry.section(u' ', 1);
-        if (kind == "code")
-            home.put(name, earlier);
-        else if (kind == "folder")
-            QVERIFY(QDir(home.path).mkdir(name));
-        else if (kind == "dangling")
-            QVERIFY(QFile::link(home.at("nowhere.png"), home.at(name)));
-        else
-            QVERIFY(QFile::link(home.at("elsewhere.png"), home.at(name)));
+    for (const auto& [number, holder] : taken) {
+        const QString name = QStringLiteral("Resimler/QR Kodu(%1).png").arg(number);
+        switch (holder) {
+        case Holder::Code: home.put(name, earlier); break;
+        case Holder::Folder: QVERIFY(QDir(home.path).mkdir(name)); break;
+        case Holder::Dangling: QVERIFY(QFile::link(home.at("nowhere.png"), home.at(name))); break;
+        case Holder::Link: QVERIFY(QFile::link(home.at("elsewhere.png"), home.at(name))); break;
+        }
     }
     const QMap<QString, QByteArray> before = home.snapshot();
 
@@ -348,26 +358,26 @@ void TestKodKaydet::takenNamesAreNeverReplaced()
 
 void TestKodKaydet::failedSaveKeepsTheNumber_data()
 {
-    QTest::addColumn<QString>("failure");
+    QTest::addColumn<Failure>("failure");
     QTest::addColumn<int>("number"); // of the save that then goes through
-    QTest::addRow("before any code, after an empty-text Create") << "empty text" << 1;
-    QTest::addRow("after a generation that gave no image") << "no image" << 2;
-    QTest::addRow("Pictures folder gone") << "no folder" << 2;
+    QTest::addRow("before any code, after an empty-text Create") << Failure::EmptyText << 1;
+    QTest::addRow("after a generation that gave no image") << Failure::NoImage << 2;
+    QTest::addRow("Pictures folder gone") << Failure::NoFolder << 2;
 }
 
 void TestKodKaydet::failedSaveKeepsTheNumber()
 {
-    QFETCH(QString, failure);
+    QFETCH(Failure, failure);
     QFETCH(int, number);
     Home home;
     Window w;
 
-    if (failure == "empty text") {
+    if (failure == Failure::EmptyText) {
         w.create(QString());
     } else {
         w.create(QStringLiteral("abc"));
         QCOMPARE(w.save(), succeeded(home.pictures));
-        if (failure == "no image") {
+        if (failure == Failure::NoImage) {
             w.create(QString(18, u'x'));
             QVERIFY(w.resim->image().isNull());
         } else {
@@ -380,7 +390,7 @@ void TestKodKaydet::failedSaveKeepsTheNumber()
     QCOMPARE(home.snapshot(), before);
 
     // Put right what failed; the next save takes the number the failed one had.
-    if (failure == "no folder")
+    if (failure == Failure::NoFolder)
         QVERIFY(QDir(home.path).mkdir("Resimler"));
     else
         w.create(QStringLiteral("abc"));
@@ -393,26 +403,26 @@ void TestKodKaydet::failedSaveKeepsTheNumber()
 void TestKodKaydet::everyFailureLeavesNothing_data()
 {
     // entry: XDG_PICTURES_DIR (null: no user-dirs.dirs); there: what is at
-    // the folder named ("folder", "file" or nothing); writer: how the file
-    // system takes the write.
+    // the folder it names; writer: how the file system takes the write.
     QTest::addColumn<WriteRoute>("route");
     QTest::addColumn<QString>("entry");
-    QTest::addColumn<QString>("there");
+    QTest::addColumn<There>("there");
     QTest::addColumn<bool>("withPicture");
-    QTest::addColumn<QString>("writer");
+    QTest::addColumn<Writer>("writer");
 
+    const QString resimler = QStringLiteral("$HOME/Resimler");
     for (const auto& [route, through] : routes) {
         auto row = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", name, through) << route; };
-        row("no picture shown") << "$HOME/Resimler" << "folder" << false << "png";
-        row("no user-dirs, no ~/Pictures") << QString() << "" << true << "png";
-        row("folder named is missing") << "$HOME/Resimler" << "" << true << "png";
-        row("folder named is a file") << "$HOME/Resimler" << "file" << true << "png";
-        row("folder named by a relative path") << "Resimler" << "folder" << true << "png";
-        row("empty folder entry") << "" << "folder" << true << "png";
-        row("file path too long") << "$HOME/<deep>" << "folder" << true << "png";
-        row("write refused") << "$HOME/Resimler" << "folder" << true << "refuses";
-        row("disk full halfway") << "$HOME/Resimler" << "folder" << true << "halfway";
-        row("write throws") << "$HOME/Resimler" << "folder" << true << "throws";
+        row("no picture shown") << resimler << There::Folder << false << Writer::Png;
+        row("no user-dirs, no ~/Pictures") << QString() << There::Nothing << true << Writer::Png;
+        row("folder named is missing") << resimler << There::Nothing << true << Writer::Png;
+        row("folder named is a file") << resimler << There::File << true << Writer::Png;
+        row("folder named by a relative path") << "Resimler" << There::Folder << true << Writer::Png;
+        row("empty folder entry") << "" << There::Folder << true << Writer::Png;
+        row("file path too long") << resimler << There::DeepFolder << true << Writer::Png;
+        row("write refused") << resimler << There::Folder << true << Writer::Refuses;
+        row("disk full halfway") << resimler << There::Folder << true << Writer::Halfway;
+        row("write throws") << resimler << There::Folder << true << Writer::Throws;
     }
 }
 
@@ -421,9 +431,9 @@ void TestKodKaydet::everyFailureLeavesNothing()
     QFETCH(WriteRoute, route);
     ForceWriteRoute(route);
     QFETCH(QString, entry);
-    QFETCH(QString, there);
+    QFETCH(There, there);
     QFETCH(bool, withPicture);
-    QFETCH(QString, writer);
+    QFETCH(Writer, writer);
     Home home(entry);
 
     // A relative entry must not resolve against wherever the program runs.
@@ -432,7 +442,7 @@ void TestKodKaydet::everyFailureLeavesNothing()
     const auto back = qScopeGuard([&] { QDir::setCurrent(wasCurrent); });
 
     QString folder = home.at("Resimler");
-    if (entry.contains("<deep>")) {
+    if (there == There::DeepFolder) {
         // Linux takes paths up to 4095 bytes: a folder of 4085 leaves no room
         // for the file's name, for root too.
         QString deep;
@@ -443,9 +453,9 @@ void TestKodKaydet::everyFailureLeavesNothing()
         QCOMPARE(folder.size(), 4085);
         home.put(".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME" + QFile::encodeName(deep) + "\"\n");
     }
-    if (there == "folder")
+    if (there == There::Folder || there == There::DeepFolder)
         QVERIFY(QDir().mkpath(folder));
-    else if (there == "file")
+    else if (there == There::File)
         home.put("Resimler", "not a folder");
 
     const QImage picture = withPicture ? KareKodOlustur(QStringLiteral("abc"), 1) : QImage();
@@ -459,15 +469,18 @@ void TestKodKaydet::everyFailureLeavesNothing()
         writeHalfPng(file, image);
         onDisk = static_cast<QFile&>(file).size();
     };
-    if (writer == "refuses") {
-        yazici = [](QIODevice&, const QImage&) { return false; };
-    } else if (writer == "halfway") {
+    switch (writer) {
+    case Writer::Png: break;
+    case Writer::Refuses: yazici = [](QIODevice&, const QImage&) { return false; }; break;
+    case Writer::Halfway:
         yazici = [&](QIODevice& file, const QImage& image) { writeHalf(file, image); return false; };
-    } else if (writer == "throws") {
+        break;
+    case Writer::Throws:
         yazici = [&](QIODevice& file, const QImage& image) -> bool {
             writeHalf(file, image);
             throw std::runtime_error("the disk went away");
         };
+        break;
     }
 
     const QMap<QString, QByteArray> before = home.snapshot();
@@ -477,7 +490,7 @@ void TestKodKaydet::everyFailureLeavesNothing()
     QVERIFY(sonuc.klasor().isEmpty());
     QCOMPARE(sayac, 2);
     QCOMPARE(home.snapshot(), before);
-    if (writer == "halfway" || writer == "throws")
+    if (writer == Writer::Halfway || writer == Writer::Throws)
         QVERIFY(onDisk > 0);
 }
 
