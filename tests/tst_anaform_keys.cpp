@@ -107,7 +107,7 @@ void TestAnaFormKeys::createKeys()
     QTest::keyClick(control, Qt::Key(key), modifiers);
 
     switch (outcome) {
-    case Outcome::Code:
+    case Outcome::Code: {
         QCOMPARE(w.veri->text(), text);
         const auto read = decodeWithZxing(w.shownCode());
         QVERIFY(read);
@@ -116,6 +116,7 @@ void TestAnaFormKeys::createKeys()
         QVERIFY(!w.label1->isVisible());
         QCOMPARE(w.durum->text(), QStringLiteral("Hazır"));
         break;
+    }
     case Outcome::EmptyText:
         QCOMPARE(w.durum->text(), QStringLiteral("Veri alanını boş bırakmayın"));
         QTRY_COMPARE(QApplication::focusWidget(), w.veri);
