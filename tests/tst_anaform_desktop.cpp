@@ -272,7 +272,7 @@ void TestAnaFormDesktop::statusMessagesAreAnnounced()
     // Qt hands out events only while an assistive-technology bridge is on,
     // which the offscreen platform has none of; tst_anaform_announce runs
     // this case on X11 with the AT-SPI bus up.
-    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 2000))
+    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 500))
         QSKIP("no accessibility bridge on this platform");
     Testing::PicturesHome home;
     Testing::Window w;
