@@ -79,6 +79,10 @@ AnaForm::~AnaForm() = default;
 
 void AnaForm::InitializeComponent()
 {
+    // The font first: each control is then laid out once, in the window's
+    // face, and the toolkit's default face is never loaded.
+    setFont(Look::tahoma(9.75));
+
     Aciklama = new ToolTip(this);
 
     Button1 = new QPushButton(this);
@@ -104,7 +108,6 @@ void AnaForm::InitializeComponent()
     resize(ClientSize);
     // The smallest window is the one it opens with.
     setMinimumSize(ClientSize);
-    setFont(Look::tahoma(9.75));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Look::SteelBlue);
     palette.setColor(QPalette::WindowText, Qt::white);
