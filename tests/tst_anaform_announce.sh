@@ -5,6 +5,12 @@
 #   tst_anaform_announce.sh TST_ANAFORM_DESKTOP
 set -euo pipefail
 export TEST_BINARY=$1
+# Under AddressSanitizer: libxkbcommon-x11 strndup()s key names out of X
+# replies that are not NUL-terminated, which strndup allows and
+# strict_string_checks reports. Every other check stays on.
+if [[ -n "${ASAN_OPTIONS:-}" ]]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
 exec dbus-run-session -- bash -c '
     set -euo pipefail
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
