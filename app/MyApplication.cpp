@@ -4,10 +4,27 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 namespace Tekmira {
+
+bool MyApplication::HasDisplay()
+{
+    // A platform named by the user (offscreen, vnc, ...) needs neither.
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
 
 int MyApplication::Main(int argc, char** argv)
 {
+    // Without a display Qt aborts with a core dump and advises reinstalling;
+    // say what is missing instead, before Qt looks for a platform.
+    if (!HasDisplay()) {
+        std::fputs("Grafik ekran bulunamadı (DISPLAY ya da WAYLAND_DISPLAY yok). / "
+                   "No graphical display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n",
+                   stderr);
+        return 1;
+    }
     // Only the program name reaches Qt: the command line carries nothing
     // for us, and Qt's own options are not offered either.
     int qtArgc = argc > 0 ? 1 : 0;

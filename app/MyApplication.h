@@ -13,6 +13,10 @@ public:
     // The program entry: the arguments are ignored, it takes no options.
     static int Main(int argc, char** argv);
 
+    // Whether a window system can be reached: DISPLAY or WAYLAND_DISPLAY is
+    // set, or a platform is forced with QT_QPA_PLATFORM.
+    static bool HasDisplay();
+
     MyApplication();
 
     // Sets the application's name, version and run-time choices on the

@@ -9,7 +9,9 @@
 //    is first checked to give a symbol of the same version for the text.
 // 2. Start-up: from MyApplication start to the first finished paint of
 //    AnaForm, against a bare QWidget window of the same size (empty, and
-//    with one label), and the peak memory of each. Each sample is a fresh child process (this binary run
+//    with one label), against a bare window with AnaForm's controls and
+//    nothing else (the same widget kinds, texts and places; no icon, no
+//    pictures, no style sheet, no fonts chosen), and the peak memory of each. Each sample is a fresh child process (this binary run
 //    again with --startup-child), so no sample profits from another's
 //    loaded libraries or caches beyond what the system itself keeps.
 #include "Capacity.h"
@@ -19,7 +21,11 @@
 #include "QrencodeHandles.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
@@ -285,6 +291,38 @@ void watchFirstPaint()
     QCoreApplication::instance()->installEventFilter(new FirstPaint);
 }
 
+// AnaForm's controls as the toolkit gives them: what a window with the same
+// content costs before any of Tekmira's own looks.
+void addBareControls(QWidget& window)
+{
+    auto button = [&](const char* text, QRect where) {
+        (new QPushButton(QString::fromUtf8(text), &window))->setGeometry(where);
+    };
+    button("?", {483, 265, 24, 24});
+    (new QWidget(&window))->setGeometry(104, 44, 64, 64); // PictureBox1, empty
+    auto* label = new QLabel(QStringLiteral("QR kodu oluşturmak için Veri alanını doldurun. Boyutunu seçip, "
+                                            "Oluştura tıklatın. Kaydetmek için ise Kaydete tıklatın."),
+                             &window);
+    label->setWordWrap(true);
+    label->setGeometry(27, 117, 217, 74);
+    (new QLabel(QStringLiteral("Hazır"), &window))->setGeometry(0, 269, 512, 20);
+    (new QWidget(&window))->setGeometry(12, 12, 246, 239); // KareKodResim, empty
+    auto* size = new QGroupBox(QStringLiteral("Boyut:"), &window);
+    size->setGeometry(264, 159, 236, 57);
+    auto* data = new QGroupBox(QStringLiteral("Veri:"), &window);
+    data->setGeometry(264, 8, 236, 145);
+    button("Kaydet", {425, 224, 75, 27});
+    button("Hakkında", {263, 224, 75, 27});
+    button("Oluştur", {344, 224, 75, 27});
+    (new QPlainTextEdit(data))->setGeometry(9, 22, 218, 112);
+    auto* sizes = new QComboBox(size);
+    sizes->setGeometry(9, 22, 218, 24);
+    for (int version = 1; version <= 10; ++version) {
+        const int side = 4 * (17 + 4 * version) + 1;
+        sizes->addItem(QStringLiteral("%1x%1").arg(side));
+    }
+}
+
 int startupChild(const char* which, char* program)
 {
     childStart = Clock::now();
@@ -298,6 +336,8 @@ int startupChild(const char* which, char* program)
     QApplication application(argc, argv);
     QWidget empty;
     QLabel text(QStringLiteral("Hazır"));
+    if (std::strcmp(which, "controls") == 0)
+        addBareControls(empty);
     QWidget& window = std::strcmp(which, "label") == 0 ? static_cast<QWidget&>(text) : empty;
     window.resize(512, 289);
     window.show();
@@ -339,7 +379,8 @@ double median(std::vector<double> values)
 bool startupTable(int samples)
 {
     const QString self = QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string());
-    const QString kinds[] = {QStringLiteral("tekmira"), QStringLiteral("bare"), QStringLiteral("label")};
+    const QString kinds[] = {QStringLiteral("tekmira"), QStringLiteral("bare"), QStringLiteral("label"),
+                             QStringLiteral("controls")};
     std::map<QString, std::vector<Sample>> got;
     // Taking turns, so drift in the machine's load falls on all alike.
     for (int i = 0; i < samples; ++i) {
@@ -360,11 +401,12 @@ bool startupTable(int samples)
     };
     auto row = [&](const char* measure, double Sample::*field) {
         const double tekmira = med(kinds[0], field);
-        std::printf("| %s | %.2f | %.2f |\n", measure, tekmira / med(kinds[1], field),
-                    tekmira / med(kinds[2], field));
+        std::printf("| %s | %.2f | %.2f | %.2f |\n", measure, tekmira / med(kinds[1], field),
+                    tekmira / med(kinds[2], field), tekmira / med(kinds[3], field));
     };
     std::printf("\nStart-up, median of %d fresh processes each (offscreen platform):\n\n"
-                "| measure | Tekmira ÷ empty QWidget | Tekmira ÷ QLabel window |\n|---|---|---|\n",
+                "| measure | Tekmira ÷ empty QWidget | Tekmira ÷ QLabel window "
+                "| Tekmira ÷ same controls, bare |\n|---|---|---|---|\n",
                 samples);
     row("MyApplication start to first paint", &Sample::inProcess);
     row("spawn to first paint (whole process)", &Sample::wholeRun);

@@ -1,9 +1,10 @@
-// Beyond the laid-out behaviour: copying the code, and the names a screen
-// reader gives the controls of the main and About windows.
+// Beyond the laid-out behaviour: copying the code, and what a screen reader
+// is told of the main and About windows.
 #include "AnaForm.h"
 #include "HakkindaForm.h"
 #include "WindowRegistry.h"
 #include "MainWindowDriver.h"
+#include "PicturesHome.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -64,6 +65,40 @@ bool samePicture(const QImage& a, const QImage& b)
     return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
 }
 
+// Records the accessibility events the program sends, as an assistive
+// tool's bridge would receive them: the event, its control and the name the
+// tool reads from it at that moment.
+struct AccessEvents {
+    struct Seen {
+        QAccessible::Event type;
+        QObject* object;
+        QString name;
+        QAccessible::Role role;
+    };
+    static inline std::vector<Seen> seen;
+
+    AccessEvents()
+    {
+        seen.clear();
+        QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            QAccessibleInterface* face = event->accessibleInterface();
+            seen.push_back({event->type(), event->object(), face ? face->text(QAccessible::Name) : QString(),
+                            face ? face->role() : QAccessible::NoRole});
+        });
+    }
+    ~AccessEvents() { QAccessible::installUpdateHandler(nullptr); }
+
+    // The messages a tool was told to present as shown from object.
+    static QStringList shown(QObject* object)
+    {
+        QStringList names;
+        for (const Seen& s : seen)
+            if (s.object == object && s.type == QAccessible::ObjectShow && s.role == QAccessible::Notification)
+                names << s.name;
+        return names;
+    }
+};
+
 } // namespace
 
 class TestAnaFormDesktop : public QObject {
@@ -75,6 +110,9 @@ private slots:
     void ctrlC();
     void controlsHaveAccessibleNames_data();
     void controlsHaveAccessibleNames();
+    void codePictureDescribesItsCode_data();
+    void codePictureDescribesItsCode();
+    void statusMessagesAreAnnounced();
 };
 
 void TestAnaFormDesktop::copyEntryIsDisabledWithoutAPicture()
@@ -170,6 +208,7 @@ void TestAnaFormDesktop::controlsHaveAccessibleNames_data()
     QTest::addRow("PictureBox1") << false << QByteArray("PictureBox1") << QStringLiteral("QR kodu okutan telefon resmi");
     QTest::addRow("VeriTxt") << false << QByteArray("VeriTxt") << QStringLiteral("Veri");
     QTest::addRow("Boyut") << false << QByteArray("Boyut") << QStringLiteral("Boyut");
+    QTest::addRow("Button1") << false << QByteArray("Button1") << QStringLiteral("QR Kodu Veri Kapasitesi");
     QTest::addRow("About PictureBox1") << true << QByteArray("PictureBox1") << QStringLiteral("QR kodu okutan telefon resmi");
     QTest::addRow("About DVIkon") << true << QByteArray("DVIkon") << QStringLiteral("Dorvel web sitesi");
     QTest::addRow("About PictureBox2") << true << QByteArray("PictureBox2") << QStringLiteral("Facebook sayfamız");
@@ -189,6 +228,72 @@ void TestAnaFormDesktop::controlsHaveAccessibleNames()
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(face);
     QCOMPARE(face->text(QAccessible::Name), name);
+}
+
+void TestAnaFormDesktop::codePictureDescribesItsCode_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("description");
+    const QString hundred = QString(100, u'a');
+    QTest::addRow("short text") << "abc" << "85x85" << "85x85: abc";
+    QTest::addRow("exactly the limit") << hundred << "165x165" << "165x165: " + hundred;
+    QTest::addRow("one more is cut") << hundred + u'b' << "165x165" << "165x165: " + hundred + u'…';
+    // The cut never falls inside a character: the flag at 99-102 goes whole.
+    QTest::addRow("cut before a flag") << QString(99, u'a') + QStringLiteral("🇹🇷 sonra") << "165x165"
+                                       << "165x165: " + QString(99, u'a') + u'…';
+    QTest::addRow("lines read as one") << "ilk\nikinci" << "85x85" << "85x85: ilk ikinci";
+    QTest::addRow("too long for the size: no code") << QString(18, u'x') << "85x85" << "";
+}
+
+void TestAnaFormDesktop::codePictureDescribesItsCode()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, size);
+    QFETCH(QString, description);
+    Window w;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w.resim);
+    QVERIFY(face);
+    QCOMPARE(face->text(QAccessible::Description), QString());
+    // A code before, so an empty result must clear its description.
+    w.create(QStringLiteral("önce"));
+    QCOMPARE(face->text(QAccessible::Description), QStringLiteral("85x85: önce"));
+
+    w.create(text, size);
+    QCOMPARE(face->text(QAccessible::Description), description);
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("QR kodu resmi"));
+    // Choosing another size afterwards does not change what is shown.
+    w.boyut->setCurrentIndex(9);
+    QCOMPARE(face->text(QAccessible::Description), description);
+}
+
+void TestAnaFormDesktop::statusMessagesAreAnnounced()
+{
+    // Qt hands out events only while an assistive-technology bridge is on,
+    // which the offscreen platform has none of; tst_anaform_announce runs
+    // this case on X11 with the AT-SPI bus up.
+    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 500))
+        QSKIP("no accessibility bridge on this platform");
+    Testing::PicturesHome home;
+    Testing::Window w;
+    AccessEvents events;
+    const QString empty = QStringLiteral("Veri alanını boş bırakmayın");
+    const QString saved = QStringLiteral("Kaydetme başarılı(Kaydedilen yol: %1)").arg(home.pictures);
+
+    w.create(QString());
+    QCOMPARE(AccessEvents::shown(w.durum), QStringList{empty});
+    // The same message again is a new outcome and is said again.
+    w.create(QString());
+    QCOMPARE(AccessEvents::shown(w.durum), QStringList({empty, empty}));
+    // A code leaves the line as it is: nothing to say.
+    w.create(QStringLiteral("abc"));
+    QCOMPARE(AccessEvents::shown(w.durum).size(), 2);
+    QCOMPARE(w.save(), saved);
+    QCOMPARE(AccessEvents::shown(w.durum), QStringList({empty, empty, saved}));
+
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w.durum);
+    QCOMPARE(face->role(), QAccessible::Notification);
+    QCOMPARE(face->text(QAccessible::Name), saved);
 }
 
 QTEST_MAIN(TestAnaFormDesktop)

@@ -5,9 +5,11 @@
 #include "HakkindaForm.h"
 #include "KareKod.h"
 #include "KodKaydet.h"
+#include "KodSurukle.h"
 #include "LimitedTextEdit.h"
 #include "Look.h"
 #include "PictureBox.h"
+#include "StatusLabel.h"
 #include "ToolTip.h"
 #include "WindowRegistry.h"
 
@@ -15,10 +17,14 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDrag>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTextBoundaryFinder>
 #include <QWindow>
 
 namespace Tekmira {
@@ -48,6 +54,20 @@ void showOver(QWidget* owner, QDialog* dialog)
     dialog->exec();
 }
 
+// text on one line, cut after at most `most` characters (never inside a
+// character a reader hears as one) with "…".
+QString kisaltilmis(QString text, int most)
+{
+    text.replace(u'\n', u' ');
+    if (text.size() <= most)
+        return text;
+    QTextBoundaryFinder harfler(QTextBoundaryFinder::Grapheme, text);
+    harfler.setPosition(most);
+    if (!harfler.isAtBoundary())
+        harfler.toPreviousBoundary();
+    return text.left(qMax<qsizetype>(0, harfler.position())) + u'…';
+}
+
 } // namespace
 
 AnaForm::AnaForm(WindowRegistry& forms, QWidget* parent) : QWidget(parent), forms_(forms)
@@ -55,14 +75,20 @@ AnaForm::AnaForm(WindowRegistry& forms, QWidget* parent) : QWidget(parent), form
     InitializeComponent();
 }
 
+AnaForm::~AnaForm() = default;
+
 void AnaForm::InitializeComponent()
 {
+    // The font first: each control is then laid out once, in the window's
+    // face, and the toolkit's default face is never loaded.
+    setFont(Look::tahoma(9.75));
+
     Aciklama = new ToolTip(this);
 
     Button1 = new QPushButton(this);
     PictureBox1 = new PictureBox(this);
     Label1 = new QLabel(this);
-    DurumTxt = new QLabel(this);
+    DurumTxt = new StatusLabel(this);
     KareKodResim = new PictureBox(this);
     GroupBox2 = new QGroupBox(this);
     GroupBox1 = new QGroupBox(this);
@@ -82,7 +108,6 @@ void AnaForm::InitializeComponent()
     resize(ClientSize);
     // The smallest window is the one it opens with.
     setMinimumSize(ClientSize);
-    setFont(Look::tahoma(9.75));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Look::SteelBlue);
     palette.setColor(QPalette::WindowText, Qt::white);
@@ -199,6 +224,8 @@ void AnaForm::InitializeComponent()
 
     InitializeCopy();
     InitializeAccessibleNames();
+    InitializeKeys();
+    InitializeDrag();
 }
 
 void AnaForm::InitializeCopy()
@@ -224,6 +251,35 @@ void AnaForm::InitializeAccessibleNames()
     KareKodResim->setAccessibleName(QStringLiteral("QR kodu resmi"));
     VeriTxt->setAccessibleName(QStringLiteral("Veri"));
     Boyut->setAccessibleName(QStringLiteral("Boyut"));
+    // Its text "?" says nothing when spoken.
+    Button1->setAccessibleName(QStringLiteral("QR Kodu Veri Kapasitesi"));
+    connect(KareKodResim, &PictureBox::imageChanged, this, &AnaForm::KareKodResim_ImageChanged);
+}
+
+void AnaForm::InitializeKeys()
+{
+    // Window-wide: a control with the focus takes a key first only when it
+    // uses it itself, and VeriTxt claims no key with Ctrl held but its
+    // editing ones, so Ctrl+Return there runs Create and adds no line.
+    OlusturKisayol = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    OlusturKisayol->setObjectName(QStringLiteral("OlusturKisayol"));
+    OlusturTusTakimiKisayol = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), this);
+    OlusturTusTakimiKisayol->setObjectName(QStringLiteral("OlusturTusTakimiKisayol"));
+    KaydetKisayol = new QShortcut(QKeySequence::Save, this);
+    KaydetKisayol->setObjectName(QStringLiteral("KaydetKisayol"));
+    YardimKisayol = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    YardimKisayol->setObjectName(QStringLiteral("YardimKisayol"));
+
+    connect(OlusturKisayol, &QShortcut::activated, this, &AnaForm::OlusturBtn_Click);
+    connect(OlusturTusTakimiKisayol, &QShortcut::activated, this, &AnaForm::OlusturBtn_Click);
+    connect(KaydetKisayol, &QShortcut::activated, this, &AnaForm::KaydetKisayol_Activated);
+    connect(YardimKisayol, &QShortcut::activated, this, &AnaForm::Button1_Click);
+}
+
+void AnaForm::InitializeDrag()
+{
+    KareKodResim->setDragEnabled(true);
+    connect(KareKodResim, &PictureBox::itemDrag, this, &AnaForm::KareKodResim_ItemDrag);
 }
 
 void AnaForm::showEvent(QShowEvent* event)
@@ -253,7 +309,7 @@ void AnaForm::OlusturBtn_Click()
     try {
         if (VeriTxt->length() == 0) {
             VeriTxt->setFocus();
-            DurumTxt->setText(QStringLiteral("Veri alanını boş bırakmayın"));
+            DurumTxt->showMessage(QStringLiteral("Veri alanını boş bırakmayın"));
         } else {
             Label1->hide();
             PictureBox1->hide();
@@ -262,16 +318,16 @@ void AnaForm::OlusturBtn_Click()
         }
         KaydetBtn->setEnabled(true);
     } catch (...) {
-        DurumTxt->setText(QStringLiteral("Hata oluştu"));
+        DurumTxt->showMessage(QStringLiteral("Hata oluştu"));
     }
 }
 
 void AnaForm::KaydetBtn_Click()
 {
     const KayitSonucu sonuc = KodKaydet(KareKodResim->image(), i);
-    DurumTxt->setText(sonuc.basarili()
-                          ? QStringLiteral("Kaydetme başarılı(Kaydedilen yol: ") + sonuc.klasor() + u')'
-                          : QStringLiteral("Kaydetme başarısız"));
+    DurumTxt->showMessage(sonuc.basarili()
+                              ? QStringLiteral("Kaydetme başarılı(Kaydedilen yol: ") + sonuc.klasor() + u')'
+                              : QStringLiteral("Kaydetme başarısız"));
 }
 
 void AnaForm::HakkindaBtn_Click()
@@ -300,6 +356,49 @@ void AnaForm::KopyalaMenu_Click()
     } catch (...) {
         // Nothing was copied; the clipboard keeps what it had.
     }
+}
+
+void AnaForm::KaydetKisayol_Activated()
+{
+    // The key follows the button: nothing while Kaydet is disabled.
+    if (KaydetBtn->isEnabled())
+        KaydetBtn_Click();
+}
+
+void AnaForm::KareKodResim_ImageChanged()
+{
+    // The picture changes only in a Create, which made it of the text and
+    // size the controls hold now.
+    KareKodResim->setAccessibleDescription(
+        KareKodResim->image().isNull()
+            ? QString()
+            : Boyut->currentText() + QStringLiteral(": ") + kisaltilmis(VeriTxt->text(), AciklamaSiniri));
+}
+
+void AnaForm::KareKodResim_ItemDrag()
+{
+    try {
+        const QImage& resim = KareKodResim->image();
+        if (resim.isNull())
+            return;
+        if (!surukleme_)
+            surukleme_ = std::make_unique<SuruklemeKlasoru>();
+        std::unique_ptr<QMimeData> veri = SuruklemeVerisi(resim, *surukleme_);
+        if (!veri)
+            return;
+        auto* drag = new QDrag(KareKodResim);
+        drag->setMimeData(veri.release());
+        drag->setPixmap(QPixmap::fromImage(resim));
+        drag->setHotSpot(QPoint(resim.width() / 2, resim.height() / 2));
+        SurukleBirak(drag);
+    } catch (...) {
+        // Nothing is offered; the window and the picture stay as they were.
+    }
+}
+
+void AnaForm::SurukleBirak(QDrag* drag)
+{
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
 } // namespace Tekmira

@@ -2,17 +2,23 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
+class QDrag;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QShortcut;
 
 namespace Tekmira {
 
 class Anchoring;
 class LimitedTextEdit;
 class PictureBox;
+class StatusLabel;
+class SuruklemeKlasoru;
 class ToolTip;
 class WindowRegistry;
 
@@ -23,8 +29,12 @@ class AnaForm : public QWidget {
 public:
     // forms: where the information windows come from; it outlives the window.
     explicit AnaForm(WindowRegistry& forms, QWidget* parent = nullptr);
+    ~AnaForm() override;
 
     static constexpr int VeriSiniri = 7089; // the QR standard's numeric maximum
+    // The most characters of the data the code picture's description reads
+    // out before it is cut with "…".
+    static constexpr int AciklamaSiniri = 100;
 
 signals:
     // Once, before the window is first shown.
@@ -36,12 +46,20 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
+    // Runs a drag of the code that KareKodResim_ItemDrag has prepared. Here it
+    // goes to the window system, which deletes the drag once it is over.
+    virtual void SurukleBirak(QDrag* drag);
+
 private:
     void InitializeComponent();
     // Beyond the laid-out controls: copying the code, and names for the
     // controls a screen reader cannot name from a text of their own.
     void InitializeCopy();
     void InitializeAccessibleNames();
+    // Keys for the commands (Ctrl+Return, Ctrl+S, F1) and dragging the code
+    // out of the window.
+    void InitializeKeys();
+    void InitializeDrag();
 
     void Form1_Load();
     void OlusturBtn_Click();
@@ -49,11 +67,14 @@ private:
     void HakkindaBtn_Click();
     void Button1_Click();
     void KopyalaMenu_Click();
+    void KaydetKisayol_Activated();
+    void KareKodResim_ImageChanged();
+    void KareKodResim_ItemDrag();
 
     QPushButton* Button1 = nullptr;
     PictureBox* PictureBox1 = nullptr;
     QLabel* Label1 = nullptr;
-    QLabel* DurumTxt = nullptr;
+    StatusLabel* DurumTxt = nullptr;
     PictureBox* KareKodResim = nullptr;
     QGroupBox* GroupBox2 = nullptr;
     QGroupBox* GroupBox1 = nullptr;
@@ -64,6 +85,13 @@ private:
     QComboBox* Boyut = nullptr;
     ToolTip* Aciklama = nullptr;
     QAction* KopyalaMenu = nullptr;
+    QShortcut* OlusturKisayol = nullptr;       // Ctrl+Return
+    QShortcut* OlusturTusTakimiKisayol = nullptr; // Ctrl+Enter on the keypad
+    QShortcut* KaydetKisayol = nullptr;        // Ctrl+S
+    QShortcut* YardimKisayol = nullptr;        // F1
+
+    // Made at the first drag; removed with the window, when the program ends.
+    std::unique_ptr<SuruklemeKlasoru> surukleme_;
 
     WindowRegistry& forms_;
 

@@ -1,5 +1,7 @@
 #include "Look.h"
 
+#include "LazyIcon.h"
+
 #include <QAbstractButton>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -72,9 +74,14 @@ void makeFlat(QAbstractButton* button)
 void tileBackground(QWidget* widget)
 {
     QPalette palette = widget->palette();
-    // The brush carries the tile's colour too, so whatever the style derives
-    // from the background (frame lines, for one) matches the tile.
-    palette.setBrush(QPalette::Window, QBrush(Tile, QPixmap(picturePath(QStringLiteral("arkaplan")))));
+    static const QImage tile = picture(QStringLiteral("arkaplan"));
+    // A picture of one pixel tiled is a fill with its colour, which the
+    // raster engine draws at a fraction of a texture's cost (a textured
+    // window took a tenth of the start-up). A larger picture is tiled, its
+    // brush carrying the tile's colour too, so whatever the style derives
+    // from the background (frame lines, for one) matches it.
+    palette.setBrush(QPalette::Window, tile.size() == QSize(1, 1) ? QBrush(tile.pixelColor(0, 0))
+                                                                 : QBrush(Tile, QPixmap::fromImage(tile)));
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
@@ -87,14 +94,14 @@ QImage picture(const QString& name)
 QIcon programIcon()
 {
     // The sizes are those the build put into the program: tekmira-<side>.png.
-    QIcon icon;
+    // Each is read only when the window system asks for it.
+    auto* engine = new LazyIcon;
     QDirIterator files(QStringLiteral(":/assets/icon"), {QStringLiteral("tekmira-*.png")}, QDir::Files);
     while (files.hasNext()) {
         const QString path = files.next();
-        const int side = QFileInfo(path).completeBaseName().section(u'-', 1).toInt();
-        icon.addFile(path, QSize(side, side));
+        engine->addSquare(path, QFileInfo(path).completeBaseName().section(u'-', 1).toInt());
     }
-    return icon;
+    return QIcon(engine);
 }
 
 void stackInListedOrder(std::initializer_list<QWidget*> controls)

@@ -1,5 +1,6 @@
 #include "PictureBox.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -64,11 +65,33 @@ void PictureBox::paintEvent(QPaintEvent*)
 void PictureBox::mousePressEvent(QMouseEvent* event)
 {
     click_.press(event);
+    dragFrom_.reset();
+    const QPoint at = event->position().toPoint();
+    if (dragEnabled_ && event->button() == Qt::LeftButton && imageRect().contains(at)) {
+        dragFrom_ = at;
+        // Taken here: a press the window does not see cannot start moving
+        // the window under styles that move windows from empty areas.
+        event->accept();
+        return;
+    }
     QWidget::mousePressEvent(event);
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragFrom_ && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - *dragFrom_).manhattanLength() >= QApplication::startDragDistance()) {
+        dragFrom_.reset();
+        click_ = {};
+        emit itemDrag();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event)
 {
+    dragFrom_.reset();
     if (click_.release(event, this))
         emit clicked();
     QWidget::mouseReleaseEvent(event);

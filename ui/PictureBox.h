@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <optional>
+
 namespace Tekmira {
 
 // A picture control: shows one image in one of three ways and reports clicks.
@@ -31,20 +33,29 @@ public:
 
     QSize sizeHint() const override;
 
+    // Whether a press on the picture that moves on further than the desktop's
+    // drag distance is reported as itemDrag(). Off unless asked for.
+    void setDragEnabled(bool enabled) { dragEnabled_ = enabled; }
+
 signals:
     void clicked();
+    // The user began dragging the shown picture; the press is not a click.
+    void itemDrag();
     // The picture was replaced or emptied.
     void imageChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QImage image_;
     SizeMode mode_ = SizeMode::CenterImage;
     ClickTracker click_;
+    bool dragEnabled_ = false;
+    std::optional<QPoint> dragFrom_; // where a press on the picture began
 };
 
 } // namespace Tekmira

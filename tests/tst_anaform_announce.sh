@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs the status-announcement case of tst_anaform_desktop where Qt hands
+# out accessibility events: on X11 (Xvfb), with a private session bus, the
+# AT-SPI bus, and a screen reader reported as running. A skip here fails.
+#   tst_anaform_announce.sh TST_ANAFORM_DESKTOP
+set -euo pipefail
+export TEST_BINARY=$1
+# Under AddressSanitizer: libxkbcommon-x11 strndup()s key names out of X
+# replies that are not NUL-terminated, which strndup allows and
+# strict_string_checks reports. Every other check stays on.
+if [[ -n "${ASAN_OPTIONS:-}" ]]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
+exec dbus-run-session -- bash -c '
+    set -euo pipefail
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+        org.freedesktop.DBus.Properties.Set string:org.a11y.Status \
+        string:ScreenReaderEnabled variant:boolean:true >/dev/null
+    log=$(QT_QPA_PLATFORM=xcb xvfb-run -a "$TEST_BINARY" statusMessagesAreAnnounced 2>&1) || { echo "$log"; exit 1; }
+    echo "$log"
+    ! grep -q "^SKIP" <<<"$log"
+' 2> >(grep -v "Failed to set fd limit" >&2)

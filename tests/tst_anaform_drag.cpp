@@ -1,0 +1,313 @@
+// Dragging the shown code out of the main window: what is offered, where
+// its file lives, and what dragging leaves alone.
+#include "AnaForm.h"
+#include "Decoders.h"
+#include "KodSurukle.h"
+#include "LimitedTextEdit.h"
+#include "PictureBox.h"
+#include "PicturesHome.h"
+#include "WindowRegistry.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDrag>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <vector>
+
+using namespace Tekmira;
+using Tekmira::Testing::decodeWithZxing;
+using Tekmira::Testing::PicturesHome;
+
+namespace {
+
+// What one drag offered, copied out of the drag before it goes.
+struct Offered {
+    QStringList formats;
+    QByteArray png;
+    QList<QUrl> urls;
+    QSize pixmap;
+};
+
+// The main window, with the drags it starts recorded instead of handed to
+// the window system.
+class RecordingForm : public AnaForm {
+public:
+    using AnaForm::AnaForm;
+    std::vector<Offered> drags;
+
+protected:
+    void SurukleBirak(QDrag* drag) override
+    {
+        const QMimeData* data = drag->mimeData();
+        drags.push_back({data->formats(), data->data("image/png"), data->urls(), drag->pixmap().size()});
+        drag->deleteLater();
+    }
+};
+
+// An environment variable set for the life of the value.
+class Env {
+public:
+    Env(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~Env()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
+struct Window {
+    WindowRegistry forms;
+    std::unique_ptr<RecordingForm> form = std::make_unique<RecordingForm>(forms);
+    PictureBox* resim = form->findChild<PictureBox*>("KareKodResim");
+    LimitedTextEdit* veri = form->findChild<LimitedTextEdit*>("VeriTxt");
+
+    Window()
+    {
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            qFatal("main window never shown");
+    }
+
+    void create(const QString& text)
+    {
+        veri->setPlainText(text);
+        QTest::mouseClick(form->findChild<QPushButton*>("OlusturBtn"), Qt::LeftButton);
+    }
+
+    QString save()
+    {
+        QTest::mouseClick(form->findChild<QPushButton*>("KaydetBtn"), Qt::LeftButton);
+        return form->findChild<QLabel*>("DurumTxt")->text();
+    }
+
+    // Presses at from in the picture box and moves by the given distance
+    // with the button held, then lets go.
+    void pressAndMove(QPoint from, QPoint by, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mousePress(resim, button, {}, from);
+        const QPoint to = from + by;
+        QMouseEvent move(QEvent::MouseMove, to, resim->mapToGlobal(to), Qt::NoButton, button, {});
+        QApplication::sendEvent(resim, &move);
+        QTest::mouseRelease(resim, button, {}, to);
+    }
+
+    QPoint onCode() const { return resim->imageRect().center(); }
+};
+
+int farEnough() { return QApplication::startDragDistance() + 1; }
+
+unsigned modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0xFFFF;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+enum class Press { NoCode, BesideTheCode, TooShort, RightButton };
+
+} // namespace
+
+class TestAnaFormDrag : public QObject {
+    Q_OBJECT
+private slots:
+    void dragOffersTheCodeAndLeavesTheRestAlone();
+    void eachDragHasAFileOfItsOwn();
+    void withoutARuntimeFolderTheTempFolderServes();
+    void nothingToDrag_data();
+    void nothingToDrag();
+    void dragInTheRealWindowChangesNothing();
+};
+
+void TestAnaFormDrag::dragOffersTheCodeAndLeavesTheRestAlone()
+{
+    QTemporaryDir runtime;
+    Env xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    PicturesHome home;
+    auto w = std::make_unique<Window>();
+    w->create(QStringLiteral("abc"));
+    const QImage before = w->resim->image();
+    const QPoint at = w->form->pos();
+
+    w->pressAndMove(w->onCode(), QPoint(farEnough(), 0));
+
+    QCOMPARE(w->form->drags.size(), std::size_t(1));
+    const Offered& offered = w->form->drags.front();
+    QVERIFY(offered.formats.contains("image/png"));
+    QVERIFY(offered.formats.contains("text/uri-list"));
+    QCOMPARE(offered.pixmap, QSize(85, 85));
+    const auto read = decodeWithZxing(QImage::fromData(offered.png, "PNG"));
+    QVERIFY(read);
+    QCOMPARE(read->bytes, QByteArray("abc"));
+
+    // The file: "QR Kodu.png", the same bytes, in a folder of the user's
+    // alone inside the runtime folder.
+    QCOMPARE(offered.urls.size(), 1);
+    QVERIFY(offered.urls.front().isLocalFile());
+    const QString file = offered.urls.front().toLocalFile();
+    QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("QR Kodu.png"));
+    QCOMPARE(contents(file), offered.png);
+    const QDir runtimeDir(runtime.path());
+    const QStringList made = runtimeDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(made.size(), 1);
+    const QString dragFolder = runtimeDir.filePath(made.front());
+    QVERIFY(file.startsWith(dragFolder + u'/'));
+    QCOMPARE(modeOf(dragFolder), 0700u);
+
+    // Dragging changed nothing else: the picture, the window's place, the
+    // Pictures folder and the save counter.
+    QCOMPARE(w->resim->image(), before);
+    QCOMPARE(w->form->pos(), at);
+    QVERIFY(home.saved().isEmpty());
+    QCOMPARE(w->save(), QStringLiteral("Kaydetme başarılı(Kaydedilen yol: %1)").arg(home.pictures));
+    QCOMPARE(home.saved(), QStringList{"QR Kodu(1).png"});
+    // A save writes exactly what the drag offered.
+    QCOMPARE(contents(home.pictures + "/QR Kodu(1).png"), offered.png);
+
+    // The folder goes with the window, when the program ends.
+    w.reset();
+    QVERIFY(!QFileInfo::exists(dragFolder));
+}
+
+void TestAnaFormDrag::eachDragHasAFileOfItsOwn()
+{
+    QTemporaryDir runtime;
+    Env xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    Window w;
+    w.create(QStringLiteral("ilk"));
+    w.pressAndMove(w.onCode(), QPoint(0, farEnough()));
+    w.create(QStringLiteral("ikinci"));
+    w.pressAndMove(w.onCode(), QPoint(-farEnough(), 0));
+
+    QCOMPARE(w.form->drags.size(), std::size_t(2));
+    const QString first = w.form->drags[0].urls.value(0).toLocalFile();
+    const QString second = w.form->drags[1].urls.value(0).toLocalFile();
+    QVERIFY(!first.isEmpty() && first != second);
+    // A drop still reading the first file gets the first code.
+    const auto a = decodeWithZxing(QImage(first));
+    const auto b = decodeWithZxing(QImage(second));
+    QVERIFY(a && b);
+    QCOMPARE(a->bytes, QByteArray("ilk"));
+    QCOMPARE(b->bytes, QByteArray("ikinci"));
+}
+
+void TestAnaFormDrag::withoutARuntimeFolderTheTempFolderServes()
+{
+    QTemporaryDir temp;
+    Env xdg("XDG_RUNTIME_DIR", QByteArray());
+    Env tmpdir("TMPDIR", QFile::encodeName(temp.path()));
+    SuruklemeKlasoru klasor;
+    QVERIFY(klasor.yol().startsWith(temp.path() + u'/'));
+    QCOMPARE(modeOf(klasor.yol()), 0700u);
+
+    const QImage code = [] {
+        WindowRegistry forms;
+        AnaForm form(forms);
+        form.findChild<LimitedTextEdit*>("VeriTxt")->setPlainText("abc");
+        form.findChild<QComboBox*>("Boyut")->setCurrentIndex(0);
+        QTest::mouseClick(form.findChild<QPushButton*>("OlusturBtn"), Qt::LeftButton);
+        return form.findChild<PictureBox*>("KareKodResim")->image();
+    }();
+    const std::unique_ptr<QMimeData> data = SuruklemeVerisi(code, klasor);
+    QVERIFY(data);
+    QCOMPARE(data->urls().size(), 1);
+    QVERIFY(data->urls().front().toLocalFile().startsWith(klasor.yol() + u'/'));
+    QCOMPARE(contents(data->urls().front().toLocalFile()), data->data("image/png"));
+    // No picture, nothing offered.
+    QVERIFY(!SuruklemeVerisi(QImage(), klasor));
+}
+
+void TestAnaFormDrag::nothingToDrag_data()
+{
+    QTest::addColumn<Press>("press");
+    QTest::addRow("no code shown") << Press::NoCode;
+    QTest::addRow("pressed beside the code") << Press::BesideTheCode;
+    QTest::addRow("moved less than the drag distance") << Press::TooShort;
+    QTest::addRow("right button") << Press::RightButton;
+}
+
+void TestAnaFormDrag::nothingToDrag()
+{
+    QFETCH(Press, press);
+    QTemporaryDir runtime;
+    Env xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    Window w;
+    if (press != Press::NoCode)
+        w.create(QStringLiteral("abc"));
+    switch (press) {
+    case Press::NoCode:
+        w.pressAndMove(w.resim->rect().center(), QPoint(farEnough(), 0));
+        break;
+    case Press::BesideTheCode:
+        w.pressAndMove(w.resim->imageRect().topLeft() - QPoint(3, 3), QPoint(farEnough(), 0));
+        break;
+    case Press::TooShort:
+        w.pressAndMove(w.onCode(), QPoint(farEnough() - 2, 0));
+        break;
+    case Press::RightButton:
+        w.pressAndMove(w.onCode(), QPoint(farEnough(), 0), Qt::RightButton);
+        break;
+    }
+    QVERIFY(w.form->drags.empty());
+    QVERIFY(QDir(runtime.path()).isEmpty());
+}
+
+void TestAnaFormDrag::dragInTheRealWindowChangesNothing()
+{
+    // The window as the program has it: the drag goes to the platform (here
+    // the offscreen one, which refuses every drop).
+    QTemporaryDir runtime;
+    Env xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    PicturesHome home;
+    WindowRegistry forms;
+    AnaForm* form = forms.get<AnaForm>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    auto* resim = form->findChild<PictureBox*>("KareKodResim");
+    form->findChild<LimitedTextEdit*>("VeriTxt")->setPlainText("abc");
+    QTest::mouseClick(form->findChild<QPushButton*>("OlusturBtn"), Qt::LeftButton);
+    const QImage before = resim->image();
+    const QPoint from = resim->imageRect().center();
+    QTest::mousePress(resim, Qt::LeftButton, {}, from);
+    const QPoint to = from + QPoint(farEnough(), farEnough());
+    QMouseEvent move(QEvent::MouseMove, to, resim->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(resim, &move);
+    QTest::mouseRelease(resim, Qt::LeftButton, {}, to);
+
+    QCOMPARE(resim->image(), before);
+    QVERIFY(home.saved().isEmpty());
+    QCOMPARE(QDir(runtime.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    QTest::mouseClick(form->findChild<QPushButton*>("KaydetBtn"), Qt::LeftButton);
+    QCOMPARE(home.saved(), QStringList{"QR Kodu(1).png"});
+}
+
+QTEST_MAIN(TestAnaFormDrag)
+#include "tst_anaform_drag.moc"

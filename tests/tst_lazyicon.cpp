@@ -1,0 +1,120 @@
+// The window icon reads each of its sizes only when asked for it.
+#include "LazyIcon.h"
+#include "Look.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Tekmira;
+
+namespace {
+
+// Square PNGs of the given sides in a folder of their own, each filled with
+// a colour of its own.
+struct Squares {
+    QTemporaryDir dir;
+
+    QString make(int side, QColor colour) const
+    {
+        QImage image(side, side, QImage::Format_ARGB32);
+        image.fill(colour);
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("tekmira-%1.png").arg(side));
+        if (!image.save(path, "PNG"))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+};
+
+QColor colourOf(const QPixmap& pixmap)
+{
+    return pixmap.toImage().pixelColor(pixmap.width() / 2, pixmap.height() / 2);
+}
+
+} // namespace
+
+class TestLazyIcon : public QObject {
+    Q_OBJECT
+private slots:
+    void readsASizeOnlyWhenAskedAndKeepsIt();
+    void picksTheSizeThatCovers_data();
+    void picksTheSizeThatCovers();
+    void programIconHasItsNineSizes();
+};
+
+void TestLazyIcon::readsASizeOnlyWhenAskedAndKeepsIt()
+{
+    Squares files;
+    auto* engine = new LazyIcon;
+    const QString small = files.make(16, Qt::red);
+    const QString big = files.make(32, Qt::blue);
+    engine->addSquare(small, 16);
+    engine->addSquare(big, 32);
+    const QIcon icon(engine);
+
+    // Both files go before anything is asked: had the icon read them when
+    // they were added, it could still draw them.
+    QVERIFY(QFile::remove(big));
+    QCOMPARE(icon.availableSizes(), QList<QSize>({QSize(16, 16), QSize(32, 32)}));
+    QVERIFY(icon.pixmap(32).isNull());
+
+    // What it has read it keeps.
+    const QPixmap first = icon.pixmap(16);
+    QCOMPARE(first.size(), QSize(16, 16));
+    QCOMPARE(colourOf(first), QColor(Qt::red));
+    QVERIFY(QFile::remove(small));
+    QCOMPARE(colourOf(icon.pixmap(16)), QColor(Qt::red));
+    QVERIFY(!icon.isNull());
+}
+
+void TestLazyIcon::picksTheSizeThatCovers_data()
+{
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("shown");  // side of the pixmap
+    QTest::addColumn<int>("source"); // side of the file it came from
+    QTest::addRow("exact") << 24 << 24 << 24;
+    QTest::addRow("between: the larger, scaled down") << 20 << 20 << 24;
+    QTest::addRow("below the smallest") << 8 << 8 << 16;
+    QTest::addRow("above the largest: never scaled up") << 64 << 48 << 48;
+}
+
+void TestLazyIcon::picksTheSizeThatCovers()
+{
+    QFETCH(int, asked);
+    QFETCH(int, shown);
+    QFETCH(int, source);
+    Squares files;
+    auto* engine = new LazyIcon;
+    const std::pair<int, Qt::GlobalColor> sizes[] = {{16, Qt::red}, {24, Qt::green}, {48, Qt::blue}};
+    for (const auto& [side, colour] : sizes)
+        engine->addSquare(files.make(side, colour), side);
+    const QIcon icon(engine);
+    const QPixmap pixmap = icon.pixmap(asked);
+    QCOMPARE(pixmap.size(), QSize(shown, shown));
+    QCOMPARE(icon.actualSize(QSize(asked, asked)), QSize(shown, shown));
+    const Qt::GlobalColor expected = source == 16 ? Qt::red : source == 24 ? Qt::green : Qt::blue;
+    QCOMPARE(colourOf(pixmap), QColor(expected));
+}
+
+void TestLazyIcon::programIconHasItsNineSizes()
+{
+    const QIcon icon = Look::programIcon();
+    QList<QSize> expected;
+    for (int side : {16, 24, 32, 48, 64, 72, 96, 128, 256})
+        expected << QSize(side, side);
+    QCOMPARE(icon.availableSizes(), expected);
+    for (const QSize& size : expected) {
+        const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage art = QImage(QStringLiteral(":/assets/icon/tekmira-%1.png").arg(size.width()))
+                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(!art.isNull());
+        QCOMPARE(image, art);
+    }
+}
+
+QTEST_MAIN(TestLazyIcon)
+#include "tst_lazyicon.moc"

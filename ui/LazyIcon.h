@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QIconEngine>
+#include <QList>
+#include <QPixmap>
+#include <QString>
+
+#include <map>
+
+namespace Tekmira {
+
+// An icon drawn from square PNG files, one a size, that reads a file only
+// when a pixmap of its size is first asked for and keeps what it read.
+// QIcon::addFile reads every file at once: at start-up the window system
+// asks for one or two sizes, or none at all.
+class LazyIcon : public QIconEngine {
+public:
+    // Adds the file for a square of side pixels; nothing is read yet.
+    void addSquare(const QString& path, int side);
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override;
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override;
+    QString key() const override;
+    QIconEngine* clone() const override;
+    bool isNull() override { return files_.empty(); }
+
+private:
+    // The side of the file that serves size: the smallest that covers it,
+    // else the largest there is. 0 when there are no files.
+    int sideFor(const QSize& size) const;
+
+    std::map<int, QString> files_;   // side -> path
+    std::map<int, QPixmap> decoded_; // side -> what was read
+};
+
+} // namespace Tekmira
