@@ -30,6 +30,11 @@ for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqrencode4 libc6 libstdc++
     grep -Fxq "$needed" <<<"$names" || fail "Depends lacks $needed"
 done
 
+recommends=$(tr ',' '\n' <<<"$(field Recommends)" | sed 's/^ *//; s/[ (].*//')
+for wanted in fonts-dejavu-core qt6-wayland; do
+    grep -Fxq "$wanted" <<<"$recommends" || fail "Recommends lacks $wanted: $(field Recommends)"
+done
+
 dpkg-deb -x "$deb" "$scratch/root"
 bash "$here/check-tree.sh" "$scratch/root" /usr "$id"
 
