@@ -3,6 +3,7 @@
 #include "ClickTracker.h"
 
 #include <QImage>
+#include <QMetaMethod>
 #include <QWidget>
 
 namespace Tekmira {
@@ -30,6 +31,9 @@ public:
     QRect imageRect() const;
 
     QSize sizeHint() const override;
+
+    // Whether anything listens to its clicks.
+    bool isClickable() const { return isSignalConnected(QMetaMethod::fromSignal(&PictureBox::clicked)); }
 
 signals:
     void clicked();
