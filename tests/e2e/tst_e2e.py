@@ -288,6 +288,156 @@ def close_by_box(s, title):
     s.xdotool("mousemove", x + w + right - 12, y - top // 2, "click", 1)
 
 
+# The information windows: the button that opens each, its client size and
+# its links (on the bus by their text or accessible name, and the address
+# the stand-in browser must be handed).
+INFO = {
+    "capacity": ("?", CAPACITY, (329, 108),
+                 [("daha fazla bilgi için tıklatın...", "https://tr.wikipedia.org/wiki/QR_Code")]),
+    "about": ("Hakkında", ABOUT, (441, 209),
+              [("Yazan: Tekmira Ekibi", "https://example.org/tekmira/yazar"),
+               ("Dorvel web sitesi", "https://example.org/tekmira/"),
+               ("Facebook sayfamız", "https://example.org/tekmira/facebook"),
+               ("Twitter sayfamız", "https://example.org/tekmira/twitter")]),
+}
+
+
+def expect_main_blocked(s, main):
+    """The main window's buttons do not react while a modal window is open."""
+    press(main.olustur)
+    if s.server == X11:
+        x, y, w, h = extents(main.olustur)
+        s.xdotool("mousemove", x + w // 2, y + h // 2, "click", 1)
+    time.sleep(0.5)  # a press through the bus clicks after 100 ms
+    check(main.status() == READY, f"the blocked main window reacted: {main.status()!r}")
+    check(not main.enabled(main.kaydet), "the blocked main window enabled Kaydet")
+
+
+def toplevel(requests, title):
+    """The Wayland requests made for the window with this title, and its id."""
+    ids = [r[0] for r in requests if r[1] == "set_title" and r[2] == f'"{title}"']
+    check(ids, f"no window titled {title!r} asked of the compositor")
+    return ids[-1], [(name, value) for tid, name, value in requests if tid == ids[-1]]
+
+
+def expect_links(s, window, links):
+    for name, address in links:
+        link = find(window, "link", name)
+        press(link)
+        wait_for(f"the stand-in browser to be handed {address}",
+                 lambda: os.path.exists(s.browser_log)
+                 and address in open(s.browser_log).read().splitlines())
+        check("showing" in states(window), f"the window closed after the link {name!r}")
+    with open(s.browser_log) as f:
+        opened = f.read().splitlines()
+    check(opened == [a for _, a in links], f"the browser was handed {opened}")
+
+
+def case_info(s, which):
+    button_name, title, size, links = INFO[which]
+    s.start()
+    main = Main(s)
+    button = main.soru if button_name == "?" else main.hakkinda
+    press(button)
+    window = s.window(title)
+    check(window.getRoleName() == "dialog", f"{title} is a {window.getRoleName()}")
+    check(extents(window)[2:] == size, f"{title} is {extents(window)[2:]}, not {size}")
+    if s.server == X11:
+        main_wid, wid = s.x_window(MAIN), s.x_window(title)
+        transient = s.x_prop(wid, "WM_TRANSIENT_FOR")
+        check(transient.split()[-1] == main_wid, f"not transient for the main window: {transient}")
+        state = s.x_prop(wid, "_NET_WM_STATE")
+        check("_NET_WM_STATE_MODAL" in state, f"not modal to the window manager: {state}")
+        # Taskbars list neither a window that skips them nor a transient.
+        listed = s.x_prop(wid, "_NET_WM_WINDOW_TYPE")
+        print(f"{title}: {state.strip()}; {listed.strip()}")
+        hints = s.x_prop(wid, "WM_NORMAL_HINTS")
+        w, h = size
+        check(f"program specified minimum size: {w} by {h}" in hints
+              and f"program specified maximum size: {w} by {h}" in hints, f"resizable: {hints}")
+        flags, functions, decorations = motif(s, wid)
+        # Qt's Motif hints keep the resize function whatever the size
+        # hints say; the fixed size is in WM_NORMAL_HINTS, checked above.
+        check(not functions & (MWM_FUNC_MAXIMIZE | MWM_FUNC_MINIMIZE)
+              and not decorations & (MWM_DECOR_MAXIMIZE | MWM_DECOR_MINIMIZE),
+              f"Motif hints allow maximising or minimising: {functions:#x}, {decorations:#x}")
+        allowed = s.x_prop(wid, "_NET_WM_ALLOWED_ACTIONS")
+        for action in ("RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"):
+            check(f"_NET_WM_ACTION_{action}" not in allowed, f"{title} allows {action}: {allowed}")
+        print(f"{title} allowed by {s.window_manager}: {allowed.split('=')[1].strip()}")
+        if s.window_manager != "openbox":
+            check("_NET_WM_ACTION_MINIMIZE" not in allowed, f"{title} may be minimised: {allowed}")
+    else:
+        requests = s.wayland_requests()
+        main_id, _ = toplevel(requests, MAIN)
+        _, own = toplevel(requests, title)
+        w, h = size
+        check(("set_parent", main_id) in own, f"{title} has no parent: {own}")
+        check(("set_min_size", f"{w}, {h}") in own and ("set_max_size", f"{w}, {h}") in own,
+              f"{title} is not of fixed size: {own}")
+
+    if s.server == X11:
+        # The user moves it off the main window's buttons.
+        centred = s.x_geometry(wid)
+        s.xdotool("windowmove", wid, 40, 30)
+        wait_for(f"{title} to move", lambda: s.x_geometry(wid) != centred)
+        place = s.x_geometry(wid)
+    expect_main_blocked(s, main)
+    expect_links(s, window, links)
+
+    if s.server == X11:
+        # Closed with its close box: the main window reacts again, and the
+        # next opening shows the same window where it was left.
+        close_by_box(s, title)
+        s.window_gone(title)
+        press(main.olustur)
+        main.wait_status(EMPTY)
+        press(button)
+        again = s.window(title)
+        check(again == window, f"another {title} window on the bus")
+        wid = s.x_window(title)
+        wait_for(f"{title} where it was left, {place}", lambda: s.x_geometry(wid) == place)
+        close_by_box(s, title)
+        s.window_gone(title)
+        close_by_box(s, MAIN)
+        status = s.wait_exit()
+        check(status == 0, f"the program ended with status {status}")
+    else:
+        print(f"NOT CHECKED on weston headless: closing {title} and opening it again. No pointer "
+              "or key reaches the close box Qt draws, and the bus offers no close action.")
+
+
+def case_frames(s, args):
+    """What a window manager that honours the Motif hints (xfwm4) allows."""
+    check(s.server == X11 and s.window_manager != "openbox", "the frames case is for xfwm4")
+    s.start()
+    main = Main(s)
+    wid = s.x_window(MAIN)
+    gx, gy, _, _ = s.x_geometry(wid)
+    expect_no_maximise(s, wid, gx, gy)
+    for button, title in ((main.soru, CAPACITY), (main.hakkinda, ABOUT)):
+        press(button)
+        s.window(title)
+        dialog = s.x_window(title)
+        allowed = s.x_prop(dialog, "_NET_WM_ALLOWED_ACTIONS")
+        for action in ("RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "MINIMIZE"):
+            check(f"_NET_WM_ACTION_{action}" not in allowed, f"{title} allows {action}: {allowed}")
+        check("_NET_WM_ACTION_CLOSE" in allowed, f"{title} cannot be closed: {allowed}")
+        close_by_box(s, title)
+        s.window_gone(title)
+    close_by_box(s, MAIN)
+    status = s.wait_exit()
+    check(status == 0, f"the program ended with status {status}")
+
+
+def case_capacity(s, args):
+    case_info(s, "capacity")
+
+
+def case_about(s, args):
+    case_info(s, "about")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("server", choices=[X11, WAYLAND])
@@ -296,11 +446,12 @@ def main():
     parser.add_argument("--decoder", required=True)
     parser.add_argument("--cpack")
     parser.add_argument("--build")
+    parser.add_argument("--wm", default="openbox", choices=["openbox", "xfwm4"])
     args = parser.parse_args()
     case = globals().get("case_" + args.case)
     check(case is not None, f"no case {args.case}")
     started = time.monotonic()
-    with Session(args.server, args.program, args.decoder) as s:
+    with Session(args.server, args.program, args.decoder, window_manager=args.wm) as s:
         case(s, args)
     print(f"{args.server} {args.case}: passed in {time.monotonic() - started:.1f} s")
 
