@@ -9,6 +9,7 @@ Options: --program PATH (the built program), --decoder PATH (tekmira_decode),
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -104,6 +105,7 @@ def expect_size_row(s, main):
 
 
 def save(s, main, number):
+    wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
     press(main.kaydet)
     path = os.path.join(s.pictures, f"QR Kodu({number}).png")
     wait_for(f"{os.path.basename(path)} to be saved", lambda: os.path.exists(path))
@@ -155,6 +157,16 @@ def expect_no_maximise(s, wid, gx, gy):
     check(s.x_geometry(wid)[2:] == (512, 289), f"maximised: {s.x_geometry(wid)}")
 
 
+def expect_tooltip(s, control, text):
+    """X11: the pointer rests on the control, and its tip shows."""
+    x, y, w, h = extents(control)
+    s.xdotool("mousemove", x + w // 2, y + h // 2)
+    wait_for(f"the tip {text!r}", lambda: any(
+        win is not None and win.getRoleName() == "tool tip" and win.name == text and "showing" in states(win)
+        for win in s.windows()))
+    s.xdotool("mousemove", 5, 5)
+
+
 def case_main(s, args):
     s.start()
     main = Main(s)
@@ -174,6 +186,9 @@ def case_main(s, args):
         requests = s.wayland_requests()
         check(any(r[1] == "set_min_size" and r[2] == "512, 289" for r in requests),
               f"no minimum size 512x289 asked of the compositor: {requests}")
+
+    if s.server == X11:
+        expect_tooltip(s, main.soru, "QR Kodu Veri Kapasitesi?")
 
     # An empty text, then "abc" at 85x85 and at a larger size.
     press(main.olustur)
@@ -384,6 +399,11 @@ def case_info(s, which):
         place = s.x_geometry(wid)
     expect_main_blocked(s, main)
     expect_links(s, window, links)
+    if s.server == X11 and which == "about":
+        for name, tip in (("Dorvel web sitesi", "Dorvel web sitesini ziyaret et"),
+                          ("Facebook sayfamız", "Bizi Facebook'ta takip edin"),
+                          ("Twitter sayfamız", "Bizi Twitter'da takip edin")):
+            expect_tooltip(s, find(window, "link", name), tip)
 
     if s.server == X11:
         # Closed with its close box: the main window reacts again, and the
@@ -428,6 +448,35 @@ def case_frames(s, args):
     close_by_box(s, MAIN)
     status = s.wait_exit()
     check(status == 0, f"the program ended with status {status}")
+
+
+def case_package(s, args):
+    """The Debian package as a user installs it: built with cpack, unpacked,
+    its own binary started."""
+    check(args.cpack and args.build, "the package case needs --cpack and --build")
+    out = os.path.join(s.root, "package")
+    made = subprocess.run([args.cpack, "-G", "DEB", "--config", os.path.join(args.build, "CPackConfig.cmake"),
+                           "-B", out], capture_output=True, timeout=120)
+    check(made.returncode == 0, f"cpack failed: {made.stdout.decode()[-2000:]}{made.stderr.decode()[-2000:]}")
+    debs = [f for f in os.listdir(out) if f.endswith(".deb")]
+    check(len(debs) == 1, f"cpack made {debs}")
+    root = os.path.join(s.root, "unpacked")
+    subprocess.run(["dpkg-deb", "-x", os.path.join(out, debs[0]), root], check=True, timeout=60)
+    shutil.rmtree(os.path.join(out, "_CPack_Packages"), ignore_errors=True)
+    s.start(os.path.join(root, "usr", "bin", "tekmira"))
+    main = Main(s)
+    expect_size_row(s, main)
+    main.create("paket")
+    saved = save(s, main, 1)
+    check(s.picture_size(saved) == "85x85" and s.decode(saved) == b"paket", "the packaged program's code")
+    if s.server == X11:
+        press(main.hakkinda)
+        s.window(ABOUT)
+        close_by_box(s, ABOUT)
+        s.window_gone(ABOUT)
+        close_by_box(s, MAIN)
+        status = s.wait_exit()
+        check(status == 0, f"the packaged program ended with status {status}")
 
 
 def case_capacity(s, args):
