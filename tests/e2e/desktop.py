@@ -42,6 +42,8 @@ def wait_for(what, probe, timeout=10.0, interval=0.05):
     while True:
         try:
             last = probe()
+        except Failure:
+            raise
         except Exception as error:  # an object that is not there yet
             last = error
         if last and not isinstance(last, Exception):
