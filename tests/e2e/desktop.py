@@ -13,6 +13,7 @@ there.
 import ctypes
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -138,7 +139,7 @@ class Session:
                and k not in ("DISPLAY", "XAUTHORITY", "SESSION_MANAGER", "DESKTOP_SESSION")}
         env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                    XDG_RUNTIME_DIR=self.runtime, PATH=self.bin + ":" + env.get("PATH", "/usr/bin:/bin"),
-                   TEKMIRA_E2E_BROWSER_LOG=self.browser_log, LANG="C.UTF-8", NO_AT_BRIDGE="0")
+                   TEKMIRA_E2E_BROWSER_LOG=self.browser_log, LANG="C.UTF-8")
         self.env = env
         try:
             if self.server == X11:
@@ -199,7 +200,6 @@ class Session:
                 self._fail_start("Xvfb", f"exited with status {xvfb.returncode}")
             if time.monotonic() > end:
                 self._fail_start("Xvfb", "no display number after 15 s")
-            import select
             ready, _, _ = select.select([read_end], [], [], 0.2)
             if ready:
                 chunk = os.read(read_end, 16)
