@@ -7,6 +7,7 @@
 #include "ToolTip.h"
 #include "WindowRegistry.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -121,6 +122,23 @@ QStringList withOneMore(QStringList names, const QWidget* window)
     return names;
 }
 
+// How a control is pressed: with the mouse, or as a screen reader does,
+// through the accessibility interface's press action.
+enum class Way { Mouse, ScreenReader };
+
+QStringList actionsOf(QWidget* control)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    QAccessibleActionInterface* actions = accessible ? accessible->actionInterface() : nullptr;
+    return actions ? actions->actionNames() : QStringList();
+}
+
+void pressAccessibly(QWidget* control)
+{
+    QAccessible::queryAccessibleInterface(control)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+}
+
 const char* windowOf(const QByteArray& button)
 {
     return button == "Button1" ? "Form" : "HakkindaForm";
@@ -183,6 +201,13 @@ void TestInfoWindows::buttonsOpenTheirWindowModally()
             QVERIFY2(control->focusPolicy() == Qt::NoFocus, qPrintable(control->objectName()));
         firstPlace = dialog->geometry();
         firstLook = dialog->grab().toImage();
+        // The main window is blocked for a screen reader too: a press of
+        // its buttons through the accessibility interface does nothing.
+        pressAccessibly(program.button("OlusturBtn"));
+        QTest::qWait(300); // a press through the interface clicks after 100 ms
+        QCOMPARE(QApplication::activeModalWidget(), dialog);
+        QCOMPARE(program.main->findChild<QLabel*>("DurumTxt")->text(), QStringLiteral("Hazır"));
+        QVERIFY(!program.button("KaydetBtn")->isEnabled());
     });
     QVERIFY(first);
     QVERIFY(!QTest::currentTestFailed());
@@ -331,19 +356,23 @@ void TestInfoWindows::linksOpenTheirAddress_data()
     QTest::addColumn<QByteArray>("button");
     QTest::addColumn<QByteArray>("control");
     QTest::addColumn<QString>("address"); // empty: no link
-    QTest::addRow("Form Label2") << QByteArray("Button1") << QByteArray("Label2")
-                                 << QStringLiteral("https://tr.wikipedia.org/wiki/QR_Code");
-    QTest::addRow("Form Label1") << QByteArray("Button1") << QByteArray("Label1") << QString();
-    QTest::addRow("Label2 author") << QByteArray("HakkindaBtn") << QByteArray("Label2")
-                                   << QString::fromUtf8(Maker::AuthorUrl);
-    QTest::addRow("DVIkon maker") << QByteArray("HakkindaBtn") << QByteArray("DVIkon")
-                                  << QString::fromUtf8(Maker::MakerUrl);
-    QTest::addRow("PictureBox2 Facebook") << QByteArray("HakkindaBtn") << QByteArray("PictureBox2")
-                                          << QString::fromUtf8(Maker::FacebookUrl);
-    QTest::addRow("PictureBox3 Twitter") << QByteArray("HakkindaBtn") << QByteArray("PictureBox3")
-                                         << QString::fromUtf8(Maker::TwitterUrl);
-    QTest::addRow("Label3 e-mail") << QByteArray("HakkindaBtn") << QByteArray("Label3") << QString();
-    QTest::addRow("PictureBox1") << QByteArray("HakkindaBtn") << QByteArray("PictureBox1") << QString();
+    QTest::addColumn<Way>("way");
+    for (Way way : {Way::Mouse, Way::ScreenReader}) {
+        const char* by = way == Way::Mouse ? "mouse" : "screen reader";
+        QTest::addRow("Form Label2, %s", by) << QByteArray("Button1") << QByteArray("Label2")
+                                             << QStringLiteral("https://tr.wikipedia.org/wiki/QR_Code") << way;
+        QTest::addRow("Form Label1, %s", by) << QByteArray("Button1") << QByteArray("Label1") << QString() << way;
+        QTest::addRow("Label2 author, %s", by) << QByteArray("HakkindaBtn") << QByteArray("Label2")
+                                               << QString::fromUtf8(Maker::AuthorUrl) << way;
+        QTest::addRow("DVIkon maker, %s", by) << QByteArray("HakkindaBtn") << QByteArray("DVIkon")
+                                              << QString::fromUtf8(Maker::MakerUrl) << way;
+        QTest::addRow("PictureBox2 Facebook, %s", by) << QByteArray("HakkindaBtn") << QByteArray("PictureBox2")
+                                                      << QString::fromUtf8(Maker::FacebookUrl) << way;
+        QTest::addRow("PictureBox3 Twitter, %s", by) << QByteArray("HakkindaBtn") << QByteArray("PictureBox3")
+                                                     << QString::fromUtf8(Maker::TwitterUrl) << way;
+        QTest::addRow("Label3 e-mail, %s", by) << QByteArray("HakkindaBtn") << QByteArray("Label3") << QString() << way;
+        QTest::addRow("PictureBox1, %s", by) << QByteArray("HakkindaBtn") << QByteArray("PictureBox1") << QString() << way;
+    }
 }
 
 void TestInfoWindows::linksOpenTheirAddress()
@@ -351,6 +380,7 @@ void TestInfoWindows::linksOpenTheirAddress()
     QFETCH(QByteArray, button);
     QFETCH(QByteArray, control);
     QFETCH(QString, address);
+    QFETCH(Way, way);
     Program program;
     Browser browser;
 
@@ -358,7 +388,16 @@ void TestInfoWindows::linksOpenTheirAddress()
     QDialog* shown = program.press(button, [&](QDialog* dialog) {
         QWidget* target = dialog->findChild<QWidget*>(control);
         QVERIFY(target);
-        QTest::mouseClick(target, Qt::LeftButton);
+        if (way == Way::Mouse) {
+            QTest::mouseClick(target, Qt::LeftButton);
+        } else {
+            // A link is a link to a screen reader, and only a link offers a press.
+            const bool link = !address.isEmpty();
+            QCOMPARE(actionsOf(target).contains(QAccessibleActionInterface::pressAction()), link);
+            QCOMPARE(QAccessible::queryAccessibleInterface(target)->role() == QAccessible::Link, link);
+            if (link)
+                pressAccessibly(target);
+        }
         QCOMPARE(browser.opened, address.isEmpty() ? QStringList() : QStringList{address});
         // The window stays up and modal over the main window.
         QVERIFY(dialog->isVisible());
@@ -367,6 +406,8 @@ void TestInfoWindows::linksOpenTheirAddress()
     });
     QVERIFY(shown);
     QVERIFY(!QTest::currentTestFailed());
+    if (way == Way::ScreenReader)
+        return;
     // A click that ends elsewhere opens nothing.
     browser.opened.clear();
     program.press(button, [&](QDialog* dialog) {

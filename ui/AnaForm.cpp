@@ -14,6 +14,7 @@
 #include "WindowRegistry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -66,6 +67,15 @@ QString kisaltilmis(QString text, int most)
     if (!harfler.isAtBoundary())
         harfler.toPreviousBoundary();
     return text.left(qMax<qsizetype>(0, harfler.position())) + u'…';
+}
+
+// Qt keeps input from a window that a modal window blocks, but a press
+// through the accessibility bus is no input event; it is let through only
+// in the window that is not blocked.
+bool blockedByModal(const QWidget* window)
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != window->window();
 }
 
 } // namespace
@@ -217,10 +227,16 @@ void AnaForm::InitializeComponent()
     setTabOrder(Boyut, VeriTxt);
 
     connect(this, &AnaForm::Load, this, &AnaForm::Form1_Load);
-    connect(OlusturBtn, &QPushButton::clicked, this, &AnaForm::OlusturBtn_Click);
-    connect(KaydetBtn, &QPushButton::clicked, this, &AnaForm::KaydetBtn_Click);
-    connect(HakkindaBtn, &QPushButton::clicked, this, &AnaForm::HakkindaBtn_Click);
-    connect(Button1, &QPushButton::clicked, this, &AnaForm::Button1_Click);
+    const auto unlessBlocked = [this](void (AnaForm::*handler)()) {
+        return [this, handler] {
+            if (!blockedByModal(this))
+                (this->*handler)();
+        };
+    };
+    connect(OlusturBtn, &QPushButton::clicked, this, unlessBlocked(&AnaForm::OlusturBtn_Click));
+    connect(KaydetBtn, &QPushButton::clicked, this, unlessBlocked(&AnaForm::KaydetBtn_Click));
+    connect(HakkindaBtn, &QPushButton::clicked, this, unlessBlocked(&AnaForm::HakkindaBtn_Click));
+    connect(Button1, &QPushButton::clicked, this, unlessBlocked(&AnaForm::Button1_Click));
 
     InitializeCopy();
     InitializeAccessibleNames();

@@ -1,5 +1,7 @@
 #include "ClickLabel.h"
 
+#include "Pressable.h"
+
 #include <QMouseEvent>
 
 namespace Tekmira {
@@ -7,6 +9,7 @@ namespace Tekmira {
 ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+    Pressable::install();
 }
 
 void ClickLabel::mousePressEvent(QMouseEvent* event)

@@ -1,5 +1,7 @@
 #include "PictureBox.h"
 
+#include "Pressable.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +11,7 @@ namespace Tekmira {
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+    Pressable::install();
 }
 
 void PictureBox::setSizeMode(SizeMode mode)

@@ -3,6 +3,7 @@
 #include "ClickTracker.h"
 
 #include <QImage>
+#include <QMetaMethod>
 #include <QWidget>
 
 #include <optional>
@@ -36,6 +37,9 @@ public:
     // Whether a press on the picture that moves on further than the desktop's
     // drag distance is reported as itemDrag(). Off unless asked for.
     void setDragEnabled(bool enabled) { dragEnabled_ = enabled; }
+
+    // Whether anything listens to its clicks.
+    bool isClickable() const { return isSignalConnected(QMetaMethod::fromSignal(&PictureBox::clicked)); }
 
 signals:
     void clicked();

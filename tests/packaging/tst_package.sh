@@ -30,6 +30,11 @@ for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqrencode4 libc6 libstdc++
     grep -Fxq "$needed" <<<"$names" || fail "Depends lacks $needed"
 done
 
+recommends=$(tr ',' '\n' <<<"$(field Recommends)" | sed 's/^ *//; s/[ (].*//')
+for wanted in fonts-dejavu-core qt6-wayland; do
+    grep -Fxq "$wanted" <<<"$recommends" || fail "Recommends lacks $wanted: $(field Recommends)"
+done
+
 # Debian's own checker: its errors and warnings fail the package; its
 # informational and pedantic notes are shown only.
 command -v lintian >/dev/null || fail "lintian is not installed"

@@ -1,0 +1,495 @@
+"""A private desktop session for driving Tekmira the way a screen reader does.
+
+Session(server) starts, each as its own process and stopped by its process
+id: the display server (Xvfb with openbox, or weston's headless backend),
+a session bus under dbus-run-session, at-spi-bus-launcher, and then the
+program. HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR point into one scratch
+folder, with a Pictures folder named in user-dirs.dirs and a stand-in
+browser (xdg-open) first on PATH. Leaving the session stops everything and
+fails if any process it started, or any process they started, is still
+there.
+"""
+
+import ctypes
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+X11 = "x11"
+WAYLAND = "wayland"
+
+PICTURES = "Resimler"
+
+
+class Failure(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, probe, timeout=10.0, interval=0.05):
+    """Polls probe() until it returns something true; fails naming what."""
+    end = time.monotonic() + timeout
+    last = None
+    while True:
+        try:
+            last = probe()
+        except Failure:
+            raise
+        except Exception as error:  # an object that is not there yet
+            last = error
+        if last and not isinstance(last, Exception):
+            return last
+        if time.monotonic() > end:
+            raise Failure(f"timed out after {timeout} s waiting for {what} (last: {last!r})")
+        time.sleep(interval)
+
+
+def _become_subreaper():
+    # Orphaned grandchildren (the accessibility registry, the buses) then
+    # become ours, so the end of the session can see and reap them.
+    PR_SET_CHILD_SUBREAPER = 36
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
+
+
+def _children():
+    me = str(os.getpid())
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        fields = stat[stat.rindex(")") + 2:].split()
+        if fields[1] == me and fields[0] != "Z":
+            name = stat[stat.index("(") + 1:stat.rindex(")")]
+            found.append((int(entry), name))
+    return found
+
+
+def _reap():
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return
+        if pid == 0:
+            return
+
+
+def run(argv, env, timeout=20, **kwargs):
+    return subprocess.run(argv, env=env, timeout=timeout, capture_output=True, **kwargs)
+
+
+class Session:
+    def __init__(self, server, program=None, decoder=None, window_manager="openbox"):
+        check(server in (X11, WAYLAND), f"unknown display server {server!r}")
+        self.window_manager = window_manager
+        self.server = server
+        self.program_path = program
+        self.decoder = decoder
+        self.started = []   # (name, Popen), in start order
+        self.program = None
+        self.atspi = None
+        self.app = None
+        self.log_files = {}
+        self.decoded = 0
+
+    # ---- the session ---------------------------------------------------
+
+    def __enter__(self):
+        _become_subreaper()
+        self.t0 = time.monotonic()
+        self.root = tempfile.mkdtemp(prefix="tekmira-e2e-")
+        self.home = os.path.join(self.root, "home")
+        self.runtime = os.path.join(self.root, "runtime")
+        self.bin = os.path.join(self.root, "bin")
+        self.logs = os.path.join(self.root, "logs")
+        self.pictures = os.path.join(self.home, PICTURES)
+        self.browser_log = os.path.join(self.root, "xdg-open.log")
+        for folder in (self.home, self.bin, self.logs, self.pictures):
+            os.makedirs(folder)
+        os.mkdir(self.runtime, 0o700)
+        os.chmod(self.runtime, 0o700)
+        os.makedirs(os.path.join(self.home, ".config"))
+        with open(os.path.join(self.home, ".config", "user-dirs.dirs"), "w") as f:
+            f.write(f'XDG_PICTURES_DIR="$HOME/{PICTURES}"\n')
+        # The stand-in browser records each address it is handed.
+        fake = os.path.join(self.bin, "xdg-open")
+        with open(fake, "w") as f:
+            f.write('#!/bin/sh\nprintf "%s\\n" "$*" >> "$TEKMIRA_E2E_BROWSER_LOG"\n')
+        os.chmod(fake, 0o755)
+
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("QT_", "WAYLAND_", "XDG_", "DBUS_", "AT_SPI"))
+               and k not in ("DISPLAY", "XAUTHORITY", "SESSION_MANAGER", "DESKTOP_SESSION")}
+        env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                   XDG_RUNTIME_DIR=self.runtime, PATH=self.bin + ":" + env.get("PATH", "/usr/bin:/bin"),
+                   TEKMIRA_E2E_BROWSER_LOG=self.browser_log, LANG="C.UTF-8")
+        self.env = env
+        try:
+            if self.server == X11:
+                self._start_x11()
+            else:
+                self._start_wayland()
+            self._start_bus()
+        except BaseException:
+            self._stop_all()
+            raise
+        return self
+
+    def __exit__(self, kind, value, tb):
+        leftovers = self._stop_all()
+        if kind is None and leftovers:
+            raise Failure("left running after the session: " + ", ".join(leftovers))
+        if kind is not None:
+            self._dump_logs()
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
+        print(f"session on {self.server} took {time.monotonic() - self.t0:.1f} s")
+        return False
+
+    def _log(self, name):
+        path = os.path.join(self.logs, name + ".log")
+        f = open(path, "w")
+        self.log_files[name] = path
+        return f
+
+    def _spawn(self, name, argv, env=None, **kwargs):
+        with self._log(name) as log:
+            process = subprocess.Popen(argv, env=env or self.env, stdout=log, stderr=subprocess.STDOUT,
+                                       stdin=subprocess.DEVNULL, cwd=self.root, **kwargs)
+        self.started.append((name, process))
+        return process
+
+    def _log_tail(self, name, lines=30):
+        try:
+            with open(self.log_files[name], errors="replace") as f:
+                return "".join(f.readlines()[-lines:])
+        except (KeyError, OSError):
+            return ""
+
+    def _fail_start(self, name, why):
+        raise Failure(f"{name} could not start: {why}\n--- {name} log ---\n{self._log_tail(name)}")
+
+    def _start_x11(self):
+        for tool in ("Xvfb", "openbox", "xprop", "xwininfo", "xdotool", "import", "xclip"):
+            check(shutil.which(tool), f"{tool} is not installed (see tools/debian-packages.txt)")
+        read_end, write_end = os.pipe()
+        xvfb = self._spawn("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                    "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        end = time.monotonic() + 15
+        while not number.endswith(b"\n"):
+            if xvfb.poll() is not None:
+                self._fail_start("Xvfb", f"exited with status {xvfb.returncode}")
+            if time.monotonic() > end:
+                self._fail_start("Xvfb", "no display number after 15 s")
+            ready, _, _ = select.select([read_end], [], [], 0.2)
+            if ready:
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    self._fail_start("Xvfb", "closed its display pipe")
+                number += chunk
+        os.close(read_end)
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+        if self.window_manager == "openbox":
+            wm = self._spawn("openbox", ["openbox", "--sm-disable"])
+        else:
+            check(shutil.which("xfwm4"), "xfwm4 is not installed (see tools/debian-packages.txt)")
+            wm = self._spawn("xfwm4", ["xfwm4", "--compositor=off", "--sm-client-disable"])
+
+        def managed():
+            if wm.poll() is not None:
+                self._fail_start(self.window_manager, f"exited with status {wm.returncode}")
+            out = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env).stdout.decode()
+            return "window id" in out
+        wait_for(f"{self.window_manager} to manage the screen", managed, timeout=15)
+
+    def _start_wayland(self):
+        check(shutil.which("weston"), "weston is not installed (see tools/debian-packages.txt)")
+        socket = f"tekmira-e2e-{os.getpid()}"
+        weston = self._spawn("weston", ["weston", "--backend=headless-backend.so", "--use-pixman",
+                                        f"--socket={socket}", "--idle-time=0", "--no-config",
+                                        "--width=1280", "--height=1024"])
+
+        def listening():
+            if weston.poll() is not None:
+                self._fail_start("weston", f"exited with status {weston.returncode}")
+            # The desktop shell's panel is up once weston says so.
+            return os.path.exists(os.path.join(self.runtime, socket))
+        wait_for("weston to listen on its socket", listening, timeout=15)
+        self.env["WAYLAND_DISPLAY"] = socket
+
+    def _start_bus(self):
+        # dbus-run-session ends its bus when its command ends; the command
+        # is a cat that ends when the session closes its standard input.
+        with self._log("dbus-run-session") as log:
+            bus = subprocess.Popen(["dbus-run-session", "--", "sh", "-c",
+                                    'echo "$DBUS_SESSION_BUS_ADDRESS"; exec cat >/dev/null'],
+                                   env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=log, cwd=self.root, text=True)
+        self.started.append(("dbus-run-session", bus))
+        address = bus.stdout.readline().strip()
+        if not address:
+            self._fail_start("dbus-run-session", f"printed no address (status {bus.poll()})")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        launcher = self._spawn("at-spi-bus-launcher", [self._libexec("at-spi-bus-launcher"),
+                                                        "--launch-immediately"])
+
+        def owned():
+            if launcher.poll() is not None:
+                self._fail_start("at-spi-bus-launcher", f"exited with status {launcher.returncode}")
+            reply = run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                         "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                         "string:org.a11y.Bus"], self.env).stdout.decode()
+            return "boolean true" in reply
+        wait_for("at-spi-bus-launcher to own org.a11y.Bus", owned, timeout=15)
+        # What a screen reader does when it starts: tell every toolkit that
+        # assistive technology is listening. Qt then exposes its tree.
+        result = run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                      "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                      "string:IsEnabled", "variant:boolean:true"], self.env)
+        check(result.returncode == 0, f"could not enable accessibility: {result.stderr.decode()}")
+        # This process is the screen reader: it talks to the same buses.
+        for key in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
+            if key in self.env:
+                os.environ[key] = self.env[key]
+            else:
+                os.environ.pop(key, None)
+        import pyatspi
+        self.atspi = pyatspi
+
+    @staticmethod
+    def _libexec(name):
+        for folder in ("/usr/libexec", "/usr/lib/at-spi2-core"):
+            path = os.path.join(folder, name)
+            if os.access(path, os.X_OK):
+                return path
+        found = shutil.which(name)
+        check(found, f"{name} not found (package at-spi2-core)")
+        return found
+
+    def _stop(self, name, process, grace=5.0):
+        if process.poll() is not None:
+            return
+        if name == "dbus-run-session":
+            process.stdin.close()
+        else:
+            process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+    def _stop_all(self):
+        if self.program is not None:
+            self._stop("tekmira", self.program)
+        for name, process in reversed(self.started):
+            self._stop(name, process)
+        # Whatever they started and left behind is ours now.
+        leftovers = []
+        end = time.monotonic() + 3
+        while True:
+            _reap()
+            alive = _children()
+            if not alive or time.monotonic() > end:
+                break
+            time.sleep(0.05)
+        for pid, name in alive:
+            leftovers.append(f"{name} ({pid})")
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        time.sleep(0.1)
+        _reap()
+        return leftovers
+
+    def _dump_logs(self):
+        for name in self.log_files:
+            tail = self._log_tail(name, 40)
+            if tail.strip():
+                sys.stderr.write(f"--- {name} log (last lines) ---\n{tail}\n")
+        sys.stderr.write(f"(scratch folder kept: {self.root})\n")
+
+    # ---- the program -----------------------------------------------------
+
+    def start(self, program=None, extra_env=None):
+        """Starts the program; returns its application object on the bus."""
+        path = program or self.program_path
+        env = dict(self.env)
+        env["QT_QPA_PLATFORM"] = "xcb" if self.server == X11 else "wayland"
+        if self.server == WAYLAND:
+            # The program's requests to the compositor go to its log: the
+            # only place where sizes and parents asked of weston can be read.
+            env["WAYLAND_DEBUG"] = "client"
+        env.update(extra_env or {})
+        with self._log("tekmira") as log:
+            self.program = subprocess.Popen([path], env=env, stdout=log, stderr=subprocess.STDOUT,
+                                            stdin=subprocess.DEVNULL, cwd=self.root)
+
+        def registered():
+            if self.program.poll() is not None:
+                raise Failure(f"the program exited with status {self.program.returncode} at start\n"
+                              + self._log_tail("tekmira"))
+            desktop = self.atspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                if app is not None and app.get_process_id() == self.program.pid and app.childCount:
+                    return app
+            return None
+        self.app = wait_for("the program on the accessibility bus", registered, timeout=20)
+        return self.app
+
+    def wait_exit(self, timeout=10):
+        try:
+            return self.program.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program still runs {timeout} s after its main window closed")
+
+    def wayland_requests(self):
+        """The xdg_toplevel requests the program has sent so far."""
+        with open(self.log_files["tekmira"], errors="replace") as f:
+            return re.findall(r"-> (xdg_toplevel@\d+)\.(\w+)\((.*)\)", f.read())
+
+    # ---- the accessibility tree ------------------------------------------
+
+    def windows(self):
+        return [self.app.getChildAtIndex(i) for i in range(self.app.childCount)]
+
+    def window(self, title, timeout=10):
+        def shown():
+            for w in self.windows():
+                if w is not None and w.name == title and "showing" in states(w):
+                    return w
+            return None
+        return wait_for(f"the window {title!r}", shown, timeout)
+
+    def window_gone(self, title, timeout=10):
+        wait_for(f"the window {title!r} to close",
+                 lambda: all(w is None or w.name != title or "showing" not in states(w)
+                             for w in self.windows()), timeout)
+
+    # ---- pictures --------------------------------------------------------
+
+    def decode(self, path):
+        """The bytes both independent readers find in the picture; both must agree."""
+        self.decoded += 1
+        framed = os.path.join(self.logs, f"framed-{self.decoded}.png")
+        # zbar wants the quiet zone the program's pictures leave out.
+        result = run(["convert", path, "-bordercolor", "white", "-border", "16", framed], self.env)
+        check(result.returncode == 0, f"convert: {result.stderr.decode()}")
+        zbar = run(["zbarimg", "--quiet", "--raw", "-Sbinary", "-Sdisable", "-Sqrcode.enable", framed],
+                   self.env)
+        check(zbar.returncode == 0, f"zbarimg found no code in {path}: {zbar.stderr.decode()}")
+        zbar_bytes = zbar.stdout[:-1] if zbar.stdout.endswith(b"\n") else zbar.stdout
+        zxing = run([self.decoder, path], self.env)
+        check(zxing.returncode == 0, f"zxing-cpp found no code in {path}: {zxing.stderr.decode()}")
+        check(zxing.stdout == zbar_bytes,
+              f"the readers disagree on {path}: zxing {zxing.stdout!r}, zbar {zbar_bytes!r}")
+        return zxing.stdout
+
+    def picture_size(self, path):
+        out = run(["identify", "-format", "%wx%h", path], self.env)
+        check(out.returncode == 0, f"identify {path}: {out.stderr.decode()}")
+        return out.stdout.decode()
+
+    def differing_pixels(self, a, b):
+        out = run(["compare", "-metric", "AE", a, b, "null:"], self.env)
+        check(out.returncode in (0, 1), f"compare {a} {b}: {out.stderr.decode()}")
+        return int(float(out.stderr.decode().split()[0]))
+
+    # ---- X11 --------------------------------------------------------------
+
+    def x(self, *argv, timeout=20):
+        out = run(list(argv), self.env, timeout=timeout)
+        check(out.returncode == 0, f"{' '.join(argv)} failed: {out.stderr.decode()}")
+        return out.stdout.decode()
+
+    def x_window(self, title, timeout=10):
+        """The managed X window (a client of the window manager) with this title."""
+        def find():
+            listed = self.x("xprop", "-root", "_NET_CLIENT_LIST")
+            for wid in re.findall(r"0x[0-9a-f]+", listed):
+                name = self.x("xprop", "-id", wid, "_NET_WM_NAME")
+                if f'= "{title}"' in name:
+                    return wid
+            return None
+        return wait_for(f"X window {title!r} in the window manager's list", find, timeout)
+
+    def x_prop(self, wid, prop):
+        return self.x("xprop", "-id", wid, prop)
+
+    def x_geometry(self, wid):
+        """The client area: x, y, width, height on the screen."""
+        info = self.x("xwininfo", "-id", wid)
+        get = lambda label: int(re.search(label + r":\s+(-?\d+)", info).group(1))
+        return (get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height"))
+
+    def xdotool(self, *args):
+        return self.x("xdotool", *[str(a) for a in args])
+
+
+# ---- small helpers over pyatspi -------------------------------------------
+
+def states(acc):
+    import pyatspi
+    acc.clear_cache()
+    return {pyatspi.stateToString(s) for s in acc.getState().getStates()}
+
+
+def find(root, role, name=None, timeout=5):
+    """The first descendant with this role name (and name, when given)."""
+    def search():
+        stack = [root]
+        while stack:
+            node = stack.pop(0)
+            if node is None:
+                continue
+            node.clear_cache()
+            if node.getRoleName() == role and (name is None or node.name == name):
+                return node
+            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        return None
+    return wait_for(f"{role} {name!r}", search, timeout)
+
+
+def press(acc):
+    """Presses through the Action interface. A press that opens a modal
+    window may not answer until that window closes, so nothing waits here
+    on the result."""
+    action = acc.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("Press", "press", "click"):
+            action.doAction(i)
+            return
+    raise Failure(f"{acc.getRoleName()} {acc.name!r} offers no press action "
+                  f"({[action.getName(i) for i in range(action.nActions)]})")
+
+
+def extents(acc):
+    import pyatspi
+    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return (e.x, e.y, e.width, e.height)
+
+
+def text_of(acc):
+    acc.clear_cache()
+    return acc.name

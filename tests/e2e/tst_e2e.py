@@ -1,0 +1,513 @@
+"""tst_e2e.py SERVER CASE: one end-to-end case of Tekmira on a real display
+server (x11: Xvfb with openbox; wayland: weston's headless backend), driven
+through the accessibility bus as a screen reader drives it, and on X11 with
+real input where the bus cannot act.
+
+Options: --program PATH (the built program), --decoder PATH (tekmira_decode),
+--cpack PATH and --build DIR (the packaged case).
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop import (WAYLAND, X11, Failure, Session, check, extents, find, press, states,  # noqa: E402
+                     text_of, wait_for)
+
+MAIN = "Tekmira"
+CAPACITY = "QR Kodu Veri Kapasitesi"
+ABOUT = "Hakkında"
+READY = "Hazır"
+EMPTY = "Veri alanını boş bırakmayın"
+
+
+def saved_line(folder):
+    return f"Kaydetme başarılı(Kaydedilen yol: {folder})"
+
+
+class Main:
+    """The main window's controls on the bus."""
+
+    def __init__(self, s):
+        self.s = s
+        self.frame = s.window(MAIN)
+        self.olustur = find(self.frame, "push button", "Oluştur")
+        self.kaydet = find(self.frame, "push button", "Kaydet")
+        self.hakkinda = find(self.frame, "push button", "Hakkında")
+        # "?" is spoken by its accessible name.
+        self.soru = find(self.frame, "push button", "QR Kodu Veri Kapasitesi")
+        self.veri = find(self.frame, "text", "Veri")
+        self.boyut = find(self.frame, "combo box")
+        self.resim = find(self.frame, "filler", "QR kodu resmi")
+
+    def status(self):
+        # The status line is the window's one notification, along the bottom edge.
+        found = []
+        stack = [self.frame]
+        while stack:
+            node = stack.pop()
+            node.clear_cache()
+            if node.getRoleName() == "notification":
+                found.append(node)
+            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        check(len(found) == 1, f"{len(found)} status lines on the bus")
+        return text_of(found[0])
+
+    def wait_status(self, expected, timeout=5):
+        wait_for(f"the status line to read {expected!r}", lambda: self.status() == expected, timeout)
+
+    def type(self, text):
+        editable = self.veri.queryEditableText()
+        check(editable.setTextContents(text), "the data box refused the text")
+        wait_for(f"the data box to hold {text[:20]!r}",
+                 lambda: self.veri.queryText().getText(0, -1) == text)
+
+    def choose(self, label):
+        """X11 only. Qt 6.4's combo box offers the bus no Selection or Value
+        interface, and choosing an item of its list does not choose the
+        size; a screen reader user picks one with the arrow keys."""
+        check(self.s.server == X11, "a size can be chosen only with keys")
+        listing = find(self.boyut, "list")
+        names = [listing.getChildAtIndex(i).name for i in range(listing.childCount)]
+        check(label in names, f"{label} not among the sizes {names}")
+        wid = self.s.x_window(MAIN)
+        self.s.xdotool("windowactivate", "--sync", wid)
+        # A real click opens the list; the keys move in it and Return picks.
+        x, y, w, h = extents(self.boyut)
+        self.s.xdotool("mousemove", x + w // 2, y + h // 2, "click", 1)
+        wait_for("the size list to open", lambda: "focused" in states(self.boyut)
+                 or any("showing" in states(listing.getChildAtIndex(i)) for i in range(listing.childCount)))
+        time.sleep(0.2)
+        self.s.xdotool("key", "--delay", "30", "Home", *["Down"] * names.index(label), "Return")
+        wait_for(f"the size list to show {label}", lambda: text_of(self.boyut) == label)
+
+    def create(self, text, size="85x85"):
+        self.type(text)
+        if text_of(self.boyut) != size:
+            self.choose(size)
+        press(self.olustur)
+
+    def enabled(self, button):
+        return "enabled" in states(button) and "sensitive" in states(button)
+
+
+def expect_size_row(s, main):
+    """Start-up state, the same on both servers."""
+    x, y, w, h = extents(main.frame)
+    check((w, h) == (512, 289), f"main window's client area is {w}x{h}, not 512x289")
+    main.wait_status(READY)
+    check(text_of(main.boyut) == "85x85", f"size list shows {text_of(main.boyut)!r}, not 85x85")
+    check(not main.enabled(main.kaydet), "Kaydet is enabled at start")
+
+
+def save(s, main, number):
+    wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
+    press(main.kaydet)
+    path = os.path.join(s.pictures, f"QR Kodu({number}).png")
+    wait_for(f"{os.path.basename(path)} to be saved", lambda: os.path.exists(path))
+    main.wait_status(saved_line(s.pictures))
+    return path
+
+
+def x11_screenshot_code(s, main, side, name):
+    """The code as it stands on the X screen, cut from a screenshot of the window."""
+    wid = s.x_window(MAIN)
+    shot = os.path.join(s.root, f"{name}-window.png")
+    s.x("import", "-window", wid, shot)
+    wx, wy, _, _ = s.x_geometry(wid)
+    px, py, pw, ph = extents(main.resim)
+    # The picture box centres the code.
+    left, top = px - wx + (pw - side) // 2, py - wy + (ph - side) // 2
+    code = os.path.join(s.root, f"{name}-screen.png")
+    s.x("convert", shot, "-crop", f"{side}x{side}+{left}+{top}", "+repage", code)
+    return code
+
+
+def motif(s, wid):
+    """The Motif hints' flags, functions and decorations."""
+    hints = s.x_prop(wid, "_MOTIF_WM_HINTS")
+    check("=" in hints, f"no Motif hints: {hints}")
+    return [int(v, 0) for v in hints.split("=")[1].replace(" ", "").split(",")[:3]]
+
+
+MWM_FUNC_MAXIMIZE, MWM_FUNC_MINIMIZE, MWM_FUNC_RESIZE = 0x10, 0x08, 0x02
+MWM_DECOR_MAXIMIZE, MWM_DECOR_MINIMIZE, MWM_DECOR_RESIZEH = 0x40, 0x20, 0x04
+
+
+def expect_no_maximise(s, wid, gx, gy):
+    flags, functions, decorations = motif(s, wid)
+    check(flags & 3 == 3 and not functions & MWM_FUNC_MAXIMIZE and not decorations & MWM_DECOR_MAXIMIZE,
+          f"the Motif hints allow maximising: {flags:#x}, {functions:#x}, {decorations:#x}")
+    allowed = s.x_prop(wid, "_NET_WM_ALLOWED_ACTIONS")
+    check("_NET_WM_ACTION_CLOSE" in allowed and "_NET_WM_ACTION_MINIMIZE" in allowed, allowed)
+    if s.window_manager == "openbox":
+        # Openbox reads the Motif maximise function but lets it remove only
+        # the button: a resizable window stays maximisable there.
+        print("openbox allows:", allowed.split("=")[1].strip())
+        return
+    check("_NET_WM_ACTION_MAXIMIZE" not in allowed, f"the window manager may maximise it: {allowed}")
+    # A double click on the title bar maximises a window that may be.
+    top = int(s.x_prop(wid, "_NET_FRAME_EXTENTS").split("=")[1].split(",")[2])
+    s.xdotool("mousemove", gx + 100, gy - top // 2, "click", "--repeat", "2", "--delay", "80", 1)
+    time.sleep(0.5)
+    check(s.x_geometry(wid)[2:] == (512, 289), f"maximised: {s.x_geometry(wid)}")
+
+
+def expect_tooltip(s, control, text):
+    """X11: the pointer rests on the control, and its tip shows."""
+    x, y, w, h = extents(control)
+    s.xdotool("mousemove", x + w // 2, y + h // 2)
+    wait_for(f"the tip {text!r}", lambda: any(
+        win is not None and win.getRoleName() == "tool tip" and win.name == text and "showing" in states(win)
+        for win in s.windows()))
+    s.xdotool("mousemove", 5, 5)
+
+
+def case_main(s, args):
+    s.start()
+    main = Main(s)
+    expect_size_row(s, main)
+    if s.server == X11:
+        wid = s.x_window(MAIN)
+        gx, gy, gw, gh = s.x_geometry(wid)
+        check((gw, gh) == (512, 289), f"X client area is {gw}x{gh}")
+        hints = s.x_prop(wid, "WM_NORMAL_HINTS")
+        check("program specified minimum size: 512 by 289" in hints, f"no minimum size hint: {hints}")
+        # The window manager keeps the window from being made smaller.
+        s.xdotool("windowsize", wid, 300, 150)
+        time.sleep(0.3)
+        check(s.x_geometry(wid)[2:] == (512, 289), f"made smaller: {s.x_geometry(wid)}")
+        expect_no_maximise(s, wid, gx, gy)
+    else:
+        requests = s.wayland_requests()
+        check(any(r[1] == "set_min_size" and r[2] == "512, 289" for r in requests),
+              f"no minimum size 512x289 asked of the compositor: {requests}")
+
+    if s.server == X11:
+        expect_tooltip(s, main.soru, "QR Kodu Veri Kapasitesi?")
+
+    # An empty text, then "abc" at 85x85 and at a larger size.
+    press(main.olustur)
+    main.wait_status(EMPTY)
+    main.create("abc", "85x85")
+    wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
+    if s.server == X11:
+        time.sleep(0.3)
+        shown = x11_screenshot_code(s, main, 85, "abc-85")
+        check(s.decode(shown) == b"abc", "the code on screen does not read abc")
+    first = save(s, main, 1)
+    check(s.picture_size(first) == "85x85", f"saved {s.picture_size(first)}")
+    check(s.decode(first) == b"abc", "QR Kodu(1).png does not read abc")
+    if s.server == X11:
+        check(s.differing_pixels(first, shown) == 0, "the saved code differs from the one on screen")
+
+    larger = "133x133" if s.server == X11 else "85x85"
+    if s.server == WAYLAND:
+        print("NOT CHECKED on weston headless: a larger size. The size list's items cannot be "
+              "chosen through the bus (Qt 6.4 offers no Selection there), no key reaches the "
+              "program, and opening the list's popup on a compositor without a seat crashes Qt's "
+              "Wayland plugin; the saves below stay at 85x85.")
+    main.create("abc", larger)
+    if s.server == X11:
+        time.sleep(0.3)
+        wait_for("the larger code on screen",
+                 lambda: s.decode(x11_screenshot_code(s, main, 133, "abc-133")) == b"abc")
+    second = save(s, main, 2)
+    third = save(s, main, 3)
+    for path in (second, third):
+        check(s.picture_size(path) == larger, f"{path} is {s.picture_size(path)}")
+        check(s.decode(path) == b"abc", f"{path} does not read abc")
+    check(sorted(os.listdir(s.pictures)) == ["QR Kodu(1).png", "QR Kodu(2).png", "QR Kodu(3).png"],
+          f"Pictures holds {sorted(os.listdir(s.pictures))}")
+
+    # Too long for 85x85 (version 1 at level L holds 17 bytes): no code,
+    # the status line as it was.
+    main.create("a" * 18, "85x85")
+    time.sleep(0.3)
+    main.wait_status(saved_line(s.pictures))
+    if s.server == X11:
+        blank = x11_screenshot_code(s, main, 85, "too-long")
+        check(subprocess.run(["zbarimg", "-q", blank], capture_output=True).returncode != 0,
+              "a code is still shown after a too-long text")
+    main.type("")
+    press(main.olustur)
+    main.wait_status(EMPTY)
+
+    copy_checks(s, main)
+
+    if s.server == X11:
+        close_by_box(s, MAIN)
+        status = s.wait_exit()
+        check(status == 0, f"the program ended with status {status}")
+    else:
+        print("NOT CHECKED on weston headless: closing the main window. It has no seat, so no "
+              "pointer or key reaches the close box Qt draws, and the accessibility bus offers "
+              "no close action for a window.")
+
+
+def copy_checks(s, main):
+    main.create("kopya", "101x101" if s.server == X11 else "85x85")
+    wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
+    reference = save(s, main, 4)
+    if s.server == X11:
+        # The clipboard of this fresh X server holds nothing yet. The focus
+        # is on the size list, where Ctrl+C is the window's copy.
+        s.xdotool("windowactivate", "--sync", s.x_window(MAIN))
+        s.xdotool("key", "ctrl+c")
+        expect_clipboard(s, reference, "Ctrl+C", b"kopya")
+        # The picture's context menu, on another code: a real right click,
+        # then "Kopyala", its only item, with the keys (Qt 6.4 puts no popup
+        # menu on the bus).
+        main.create("menü")
+        other = save(s, main, 5)
+        px, py, pw, ph = extents(main.resim)
+        s.xdotool("mousemove", px + pw // 2, py + ph // 2, "click", 3)
+        time.sleep(0.3)
+        s.xdotool("key", "--delay", "50", "Down", "Return")
+        expect_clipboard(s, other, "Kopyala", "menü".encode())
+    else:
+        paste = subprocess.run(["wl-paste", "--list-types"], env=s.env, capture_output=True, timeout=10)
+        message = (paste.stderr or paste.stdout).decode().strip()
+        check(paste.returncode != 0 or b"image/png" in paste.stdout,
+              f"wl-paste answered but lists no image/png: {paste.stdout!r}")
+        if paste.returncode != 0:
+            print(f"NOT CHECKED on weston headless: the clipboard. wl-paste says {message!r}: the "
+                  "headless backend offers no seat, and a Wayland clipboard belongs to a seat.")
+
+
+def expect_clipboard(s, reference, how, text):
+    """Another client (xclip) reads an image/png from the clipboard that is
+    pixel for pixel the saved code and reads back as text."""
+    path = os.path.join(s.logs, f"clipboard-{how}.png")
+
+    def fetch():
+        with open(path, "wb") as f:
+            got = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"],
+                                 env=s.env, stdout=f, stderr=subprocess.PIPE, timeout=10)
+        return got.returncode == 0 and os.path.getsize(path) > 0 \
+            and s.picture_size(path) == s.picture_size(reference) and s.differing_pixels(path, reference) == 0
+    wait_for(f"the code as image/png on the clipboard after {how}", fetch)
+    check(s.decode(path) == text, f"{how}: the clipboard's code does not read {text!r}")
+
+
+def close_by_box(s, title):
+    """Clicks the close box the window manager draws (openbox: the right end
+    of the title bar)."""
+    wid = s.x_window(title)
+    x, y, w, h = s.x_geometry(wid)
+    left, right, top, bottom = [int(v) for v in s.x_prop(wid, "_NET_FRAME_EXTENTS").split("=")[1].split(",")]
+    s.xdotool("mousemove", x + w + right - 12, y - top // 2, "click", 1)
+
+
+# The information windows: the button that opens each, its client size and
+# its links (on the bus by their text or accessible name, and the address
+# the stand-in browser must be handed).
+INFO = {
+    "capacity": ("?", CAPACITY, (329, 108),
+                 [("daha fazla bilgi için tıklatın...", "https://tr.wikipedia.org/wiki/QR_Code")]),
+    "about": ("Hakkında", ABOUT, (441, 209),
+              [("Yazan: Tekmira Ekibi", "https://example.org/tekmira/yazar"),
+               ("Dorvel web sitesi", "https://example.org/tekmira/"),
+               ("Facebook sayfamız", "https://example.org/tekmira/facebook"),
+               ("Twitter sayfamız", "https://example.org/tekmira/twitter")]),
+}
+
+
+def expect_main_blocked(s, main):
+    """The main window's buttons do not react while a modal window is open."""
+    press(main.olustur)
+    if s.server == X11:
+        x, y, w, h = extents(main.olustur)
+        s.xdotool("mousemove", x + w // 2, y + h // 2, "click", 1)
+    time.sleep(0.5)  # a press through the bus clicks after 100 ms
+    check(main.status() == READY, f"the blocked main window reacted: {main.status()!r}")
+    check(not main.enabled(main.kaydet), "the blocked main window enabled Kaydet")
+
+
+def toplevel(requests, title):
+    """The Wayland requests made for the window with this title, and its id."""
+    ids = [r[0] for r in requests if r[1] == "set_title" and r[2] == f'"{title}"']
+    check(ids, f"no window titled {title!r} asked of the compositor")
+    return ids[-1], [(name, value) for tid, name, value in requests if tid == ids[-1]]
+
+
+def expect_links(s, window, links):
+    for name, address in links:
+        link = find(window, "link", name)
+        press(link)
+        wait_for(f"the stand-in browser to be handed {address}",
+                 lambda: os.path.exists(s.browser_log)
+                 and address in open(s.browser_log).read().splitlines())
+        check("showing" in states(window), f"the window closed after the link {name!r}")
+    with open(s.browser_log) as f:
+        opened = f.read().splitlines()
+    check(opened == [a for _, a in links], f"the browser was handed {opened}")
+
+
+def case_info(s, which):
+    button_name, title, size, links = INFO[which]
+    s.start()
+    main = Main(s)
+    button = main.soru if button_name == "?" else main.hakkinda
+    press(button)
+    window = s.window(title)
+    check(window.getRoleName() == "dialog", f"{title} is a {window.getRoleName()}")
+    check(extents(window)[2:] == size, f"{title} is {extents(window)[2:]}, not {size}")
+    if s.server == X11:
+        main_wid, wid = s.x_window(MAIN), s.x_window(title)
+        transient = s.x_prop(wid, "WM_TRANSIENT_FOR")
+        check(transient.split()[-1] == main_wid, f"not transient for the main window: {transient}")
+        state = s.x_prop(wid, "_NET_WM_STATE")
+        check("_NET_WM_STATE_MODAL" in state, f"not modal to the window manager: {state}")
+        # Taskbars list neither a window that skips them nor a transient.
+        listed = s.x_prop(wid, "_NET_WM_WINDOW_TYPE")
+        print(f"{title}: {state.strip()}; {listed.strip()}")
+        hints = s.x_prop(wid, "WM_NORMAL_HINTS")
+        w, h = size
+        check(f"program specified minimum size: {w} by {h}" in hints
+              and f"program specified maximum size: {w} by {h}" in hints, f"resizable: {hints}")
+        flags, functions, decorations = motif(s, wid)
+        # Qt's Motif hints keep the resize function whatever the size
+        # hints say; the fixed size is in WM_NORMAL_HINTS, checked above.
+        check(not functions & (MWM_FUNC_MAXIMIZE | MWM_FUNC_MINIMIZE)
+              and not decorations & (MWM_DECOR_MAXIMIZE | MWM_DECOR_MINIMIZE),
+              f"Motif hints allow maximising or minimising: {functions:#x}, {decorations:#x}")
+        allowed = s.x_prop(wid, "_NET_WM_ALLOWED_ACTIONS")
+        for action in ("RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"):
+            check(f"_NET_WM_ACTION_{action}" not in allowed, f"{title} allows {action}: {allowed}")
+        print(f"{title} allowed by {s.window_manager}: {allowed.split('=')[1].strip()}")
+        if s.window_manager != "openbox":
+            check("_NET_WM_ACTION_MINIMIZE" not in allowed, f"{title} may be minimised: {allowed}")
+    else:
+        requests = s.wayland_requests()
+        main_id, _ = toplevel(requests, MAIN)
+        _, own = toplevel(requests, title)
+        w, h = size
+        check(("set_parent", main_id) in own, f"{title} has no parent: {own}")
+        check(("set_min_size", f"{w}, {h}") in own and ("set_max_size", f"{w}, {h}") in own,
+              f"{title} is not of fixed size: {own}")
+
+    if s.server == X11:
+        # The user moves it off the main window's buttons.
+        centred = s.x_geometry(wid)
+        s.xdotool("windowmove", wid, 40, 30)
+        wait_for(f"{title} to move", lambda: s.x_geometry(wid) != centred)
+        place = s.x_geometry(wid)
+    expect_main_blocked(s, main)
+    expect_links(s, window, links)
+    if s.server == X11 and which == "about":
+        for name, tip in (("Dorvel web sitesi", "Dorvel web sitesini ziyaret et"),
+                          ("Facebook sayfamız", "Bizi Facebook'ta takip edin"),
+                          ("Twitter sayfamız", "Bizi Twitter'da takip edin")):
+            expect_tooltip(s, find(window, "link", name), tip)
+
+    if s.server == X11:
+        # Closed with its close box: the main window reacts again, and the
+        # next opening shows the same window where it was left.
+        close_by_box(s, title)
+        s.window_gone(title)
+        press(main.olustur)
+        main.wait_status(EMPTY)
+        press(button)
+        again = s.window(title)
+        check(again == window, f"another {title} window on the bus")
+        wid = s.x_window(title)
+        wait_for(f"{title} where it was left, {place}", lambda: s.x_geometry(wid) == place)
+        close_by_box(s, title)
+        s.window_gone(title)
+        close_by_box(s, MAIN)
+        status = s.wait_exit()
+        check(status == 0, f"the program ended with status {status}")
+    else:
+        print(f"NOT CHECKED on weston headless: closing {title} and opening it again. No pointer "
+              "or key reaches the close box Qt draws, and the bus offers no close action.")
+
+
+def case_frames(s, args):
+    """What a window manager that honours the Motif hints (xfwm4) allows."""
+    check(s.server == X11 and s.window_manager != "openbox", "the frames case is for xfwm4")
+    s.start()
+    main = Main(s)
+    wid = s.x_window(MAIN)
+    gx, gy, _, _ = s.x_geometry(wid)
+    expect_no_maximise(s, wid, gx, gy)
+    for button, title in ((main.soru, CAPACITY), (main.hakkinda, ABOUT)):
+        press(button)
+        s.window(title)
+        dialog = s.x_window(title)
+        allowed = s.x_prop(dialog, "_NET_WM_ALLOWED_ACTIONS")
+        for action in ("RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "MINIMIZE"):
+            check(f"_NET_WM_ACTION_{action}" not in allowed, f"{title} allows {action}: {allowed}")
+        check("_NET_WM_ACTION_CLOSE" in allowed, f"{title} cannot be closed: {allowed}")
+        close_by_box(s, title)
+        s.window_gone(title)
+    close_by_box(s, MAIN)
+    status = s.wait_exit()
+    check(status == 0, f"the program ended with status {status}")
+
+
+def case_package(s, args):
+    """The Debian package as a user installs it: built with cpack, unpacked,
+    its own binary started."""
+    check(args.cpack and args.build, "the package case needs --cpack and --build")
+    out = os.path.join(s.root, "package")
+    made = subprocess.run([args.cpack, "-G", "DEB", "--config", os.path.join(args.build, "CPackConfig.cmake"),
+                           "-B", out], capture_output=True, timeout=120)
+    check(made.returncode == 0, f"cpack failed: {made.stdout.decode()[-2000:]}{made.stderr.decode()[-2000:]}")
+    debs = [f for f in os.listdir(out) if f.endswith(".deb")]
+    check(len(debs) == 1, f"cpack made {debs}")
+    root = os.path.join(s.root, "unpacked")
+    subprocess.run(["dpkg-deb", "-x", os.path.join(out, debs[0]), root], check=True, timeout=60)
+    shutil.rmtree(os.path.join(out, "_CPack_Packages"), ignore_errors=True)
+    s.start(os.path.join(root, "usr", "bin", "tekmira"))
+    main = Main(s)
+    expect_size_row(s, main)
+    main.create("paket")
+    saved = save(s, main, 1)
+    check(s.picture_size(saved) == "85x85" and s.decode(saved) == b"paket", "the packaged program's code")
+    if s.server == X11:
+        press(main.hakkinda)
+        s.window(ABOUT)
+        close_by_box(s, ABOUT)
+        s.window_gone(ABOUT)
+        close_by_box(s, MAIN)
+        status = s.wait_exit()
+        check(status == 0, f"the packaged program ended with status {status}")
+
+
+def case_capacity(s, args):
+    case_info(s, "capacity")
+
+
+def case_about(s, args):
+    case_info(s, "about")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("server", choices=[X11, WAYLAND])
+    parser.add_argument("case")
+    parser.add_argument("--program")
+    parser.add_argument("--decoder", required=True)
+    parser.add_argument("--cpack")
+    parser.add_argument("--build")
+    parser.add_argument("--wm", default="openbox", choices=["openbox", "xfwm4"])
+    args = parser.parse_args()
+    case = globals().get("case_" + args.case)
+    check(case is not None, f"no case {args.case}")
+    started = time.monotonic()
+    with Session(args.server, args.program, args.decoder, window_manager=args.wm) as s:
+        case(s, args)
+    print(f"{args.server} {args.case}: passed in {time.monotonic() - started:.1f} s")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        sys.exit(1)
