@@ -12,6 +12,7 @@ namespace Tekmira {
 // A window's tooltip component: holds the tooltip text of each of its
 // controls and shows it when the pointer rests on the control.
 class ToolTip : public QObject {
+    Q_OBJECT
 public:
     using QObject::QObject;
 
