@@ -206,6 +206,17 @@ void registerAll()
     }
 }
 
+// Benchmark 1.8 replaced a run's error_occurred with skipped, which also
+// counts a run the case skipped on purpose; either way it has no time.
+template <class Run>
+bool failedOrSkipped(const Run& run)
+{
+    if constexpr (requires { run.skipped; })
+        return bool(run.skipped);
+    else
+        return run.error_occurred;
+}
+
 // Keeps each case's time per call (the median when repeated) for the table.
 class Collector : public benchmark::ConsoleReporter {
 public:
@@ -215,7 +226,7 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0)
+            if (failedOrSkipped(run) || run.iterations == 0)
                 continue;
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type == Run::RT_Iteration && run.repetitions > 1)

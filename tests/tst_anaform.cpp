@@ -124,7 +124,7 @@ void TestAnaForm::keyboardOrder()
 void TestAnaForm::createOnEmptyText()
 {
     Window w;
-    QApplication::setActiveWindow(&w.form);
+    w.form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
     QTest::mouseClick(w.olustur, Qt::LeftButton);
     QCOMPARE(w.durum->text(), QStringLiteral("Veri alanını boş bırakmayın"));

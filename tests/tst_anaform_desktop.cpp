@@ -28,7 +28,7 @@ namespace {
 struct Window : Testing::Window {
     Window()
     {
-        QApplication::setActiveWindow(&form);
+        form.activateWindow();
         if (!QTest::qWaitForWindowActive(&form))
             qFatal("main window never active");
     }
@@ -58,6 +58,15 @@ QAction* onlyEntry(QMenu* menu)
 {
     const QList<QAction*> entries = menu->actions();
     return entries.size() == 1 ? entries.first() : nullptr;
+}
+
+// Picks the entry as a user does with the keyboard. (A click made up by
+// QTest does not trigger an entry of Qt 6.8's menus under the offscreen
+// platform.)
+void choose(QMenu* menu, QAction* entry)
+{
+    menu->setActiveAction(entry);
+    QTest::keyClick(menu, Qt::Key_Return);
 }
 
 bool samePicture(const QImage& a, const QImage& b)
@@ -125,7 +134,7 @@ void TestAnaFormDesktop::copyEntryIsDisabledWithoutAPicture()
             QVERIFY(entry);
             QCOMPARE(entry->text(), QStringLiteral("Kopyala"));
             QVERIFY(!entry->isEnabled());
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+            choose(menu, entry);
         });
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("önceki"));
     };
@@ -146,7 +155,7 @@ void TestAnaFormDesktop::copyEntryPutsTheShownPictureOnTheClipboard()
         QAction* entry = onlyEntry(menu);
         QVERIFY(entry);
         QVERIFY(entry->isEnabled());
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        choose(menu, entry);
     });
     const QImage copied = QApplication::clipboard()->image();
     QCOMPARE(copied.size(), QSize(85, 85));

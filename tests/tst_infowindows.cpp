@@ -343,7 +343,7 @@ void TestInfoWindows::picturesAsLaidOut()
         QCOMPARE(box->image(), carried);
         QCOMPARE(box->imageRect(), drawnAt);
         QVERIFY(!box->autoFillBackground());
-        auto* tips = dynamic_cast<ToolTip*>(dialog->findChild<QObject*>("ToolTip1"));
+        auto* tips = dialog->findChild<ToolTip*>("ToolTip1");
         QVERIFY(tips);
         QCOMPARE(tips->GetToolTip(box), toolTip);
         QCOMPARE(box->toolTip(), toolTip);

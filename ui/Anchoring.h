@@ -17,6 +17,7 @@ namespace Tekmira {
 // edge, and to neither it keeps its place relative to the centre. A control
 // docked to the bottom spans the full width at its own height.
 class Anchoring : public QObject {
+    Q_OBJECT
 public:
     enum Edge { Top = 0x1, Bottom = 0x2, Left = 0x4, Right = 0x8 };
     Q_DECLARE_FLAGS(Edges, Edge)

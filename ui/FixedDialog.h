@@ -11,6 +11,7 @@ namespace Tekmira {
 // first opening in the middle of the screen. Closing only hides the window,
 // so the next opening shows the same one as it was.
 class FixedDialog : public QDialog {
+    Q_OBJECT
 public:
     explicit FixedDialog(QWidget* parent = nullptr);
 

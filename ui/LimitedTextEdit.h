@@ -8,6 +8,7 @@ namespace Tekmira {
 // however the text arrives (typing, pasting, dropping, input methods). Text
 // that does not fit is cut, never between the two halves of a surrogate pair.
 class LimitedTextEdit : public QPlainTextEdit {
+    Q_OBJECT
 public:
     explicit LimitedTextEdit(QWidget* parent = nullptr);
 

@@ -26,8 +26,10 @@ depends=$(field Depends)
 echo "Depends: $depends"
 # The libraries the program links, each by its Debian runtime package.
 names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
+# Debian 13 renamed those whose ABI changed with the 64-bit time_t to
+# NAMEt64 (libqt6core6t64).
 for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqrencode4 libc6 libstdc++6; do
-    grep -Fxq "$needed" <<<"$names" || fail "Depends lacks $needed"
+    grep -Eq "^${needed//+/\\+}(t64)?\$" <<<"$names" || fail "Depends lacks $needed"
 done
 
 recommends=$(tr ',' '\n' <<<"$(field Recommends)" | sed 's/^ *//; s/[ (].*//')

@@ -4,10 +4,25 @@
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
+#if __has_include(<ZXing/Version.h>)
+#include <ZXing/Version.h>
+#else
+#include <ZXing/ZXVersion.h>
+#endif
 
 #include <memory>
 
 namespace Tekmira::Testing {
+
+namespace {
+// zxing-cpp 2 renamed the reader's settings (DecodeHints is deprecated
+// there); what they hold and how ReadBarcode takes them are the same.
+#if ZXING_VERSION_MAJOR >= 2
+using ReaderSettings = ZXing::ReaderOptions;
+#else
+using ReaderSettings = ZXing::DecodeHints;
+#endif
+} // namespace
 
 QImage withQuietZone(const QImage& picture, int border)
 {
@@ -23,13 +38,13 @@ QImage withQuietZone(const QImage& picture, int border)
 std::optional<Decoded> decodeWithZxing(const QImage& picture)
 {
     const QImage grey = withQuietZone(picture);
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
-    const ZXing::Result result = ZXing::ReadBarcode(
+    ReaderSettings settings;
+    settings.setFormats(ZXing::BarcodeFormat::QRCode);
+    settings.setTryHarder(true);
+    const auto result = ZXing::ReadBarcode(
         {grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
          int(grey.bytesPerLine())},
-        hints);
+        settings);
     if (!result.isValid())
         return std::nullopt;
     const auto& bytes = result.bytes();
