@@ -240,9 +240,7 @@ def case_main(s, args):
     copy_checks(s, main)
 
     if s.server == X11:
-        close_by_box(s, MAIN)
-        status = s.wait_exit()
-        check(status == 0, f"the program ended with status {status}")
+        close_main_expect_exit(s)
     else:
         print("NOT CHECKED on weston headless: closing the main window. It has no seat, so no "
               "pointer or key reaches the close box Qt draws, and the accessibility bus offers "
@@ -301,6 +299,13 @@ def close_by_box(s, title):
     x, y, w, h = s.x_geometry(wid)
     left, right, top, bottom = [int(v) for v in s.x_prop(wid, "_NET_FRAME_EXTENTS").split("=")[1].split(",")]
     s.xdotool("mousemove", x + w + right - 12, y - top // 2, "click", 1)
+
+
+def close_main_expect_exit(s):
+    """The main window's close box ends the program with status 0."""
+    close_by_box(s, MAIN)
+    status = s.wait_exit()
+    check(status == 0, f"the program ended with status {status}")
 
 
 # The information windows: the button that opens each, its client size and
@@ -419,9 +424,7 @@ def case_info(s, which):
         wait_for(f"{title} where it was left, {place}", lambda: s.x_geometry(wid) == place)
         close_by_box(s, title)
         s.window_gone(title)
-        close_by_box(s, MAIN)
-        status = s.wait_exit()
-        check(status == 0, f"the program ended with status {status}")
+        close_main_expect_exit(s)
     else:
         print(f"NOT CHECKED on weston headless: closing {title} and opening it again. No pointer "
               "or key reaches the close box Qt draws, and the bus offers no close action.")
@@ -445,9 +448,7 @@ def case_frames(s, args):
         check("_NET_WM_ACTION_CLOSE" in allowed, f"{title} cannot be closed: {allowed}")
         close_by_box(s, title)
         s.window_gone(title)
-    close_by_box(s, MAIN)
-    status = s.wait_exit()
-    check(status == 0, f"the program ended with status {status}")
+    close_main_expect_exit(s)
 
 
 def case_package(s, args):
@@ -474,9 +475,7 @@ def case_package(s, args):
         s.window(ABOUT)
         close_by_box(s, ABOUT)
         s.window_gone(ABOUT)
-        close_by_box(s, MAIN)
-        status = s.wait_exit()
-        check(status == 0, f"the packaged program ended with status {status}")
+        close_main_expect_exit(s)
 
 
 def case_capacity(s, args):
