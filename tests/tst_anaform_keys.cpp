@@ -22,7 +22,7 @@ namespace {
 struct Window : Testing::Window {
     Window()
     {
-        QApplication::setActiveWindow(&form);
+        form.activateWindow();
         if (!QTest::qWaitForWindowActive(&form))
             qFatal("main window never active");
     }
