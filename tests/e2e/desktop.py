@@ -147,6 +147,10 @@ class Session:
             else:
                 self._start_wayland()
             self._start_bus()
+            # The window manager after the bus: xfwm4 4.20 stops without its
+            # settings service, which the session bus starts for it.
+            if self.server == X11:
+                self._start_window_manager()
         except BaseException:
             self._stop_all()
             raise
@@ -208,6 +212,8 @@ class Session:
                 number += chunk
         os.close(read_end)
         self.env["DISPLAY"] = ":" + number.decode().strip()
+
+    def _start_window_manager(self):
         if self.window_manager == "openbox":
             wm = self._spawn("openbox", ["openbox", "--sm-disable"])
         else:
@@ -367,7 +373,8 @@ class Session:
     def wayland_requests(self):
         """The xdg_toplevel requests the program has sent so far."""
         with open(self.log_files["tekmira"], errors="replace") as f:
-            return re.findall(r"-> (xdg_toplevel@\d+)\.(\w+)\((.*)\)", f.read())
+            # Newer libwayland (Debian 13) writes objects as name#id, older as name@id.
+            return re.findall(r"-> (xdg_toplevel[@#]\d+)\.(\w+)\((.*)\)", f.read())
 
     # ---- the accessibility tree ------------------------------------------
 
@@ -455,7 +462,16 @@ def states(acc):
     return {pyatspi.stateToString(s) for s in acc.getState().getStates()}
 
 
-def find(root, role, name=None, timeout=5):
+def role(acc):
+    """The role's name as the suite writes it. AT-SPI 2.56 (Debian 13) calls
+    a push button "button"; 2.46 (Debian 12) "push button"."""
+    import pyatspi
+    if acc.getRole() == pyatspi.ROLE_PUSH_BUTTON:
+        return "push button"
+    return acc.getRoleName()
+
+
+def find(root, role_name, name=None, timeout=5):
     """The first descendant with this role name (and name, when given)."""
     def search():
         stack = [root]
@@ -464,11 +480,11 @@ def find(root, role, name=None, timeout=5):
             if node is None:
                 continue
             node.clear_cache()
-            if node.getRoleName() == role and (name is None or node.name == name):
+            if role(node) == role_name and (name is None or node.name == name):
                 return node
             stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
         return None
-    return wait_for(f"{role} {name!r}", search, timeout)
+    return wait_for(f"{role_name} {name!r}", search, timeout)
 
 
 def press(acc):
@@ -480,7 +496,7 @@ def press(acc):
         if action.getName(i) in ("Press", "press", "click"):
             action.doAction(i)
             return
-    raise Failure(f"{acc.getRoleName()} {acc.name!r} offers no press action "
+    raise Failure(f"{role(acc)} {acc.name!r} offers no press action "
                   f"({[action.getName(i) for i in range(action.nActions)]})")
 
 

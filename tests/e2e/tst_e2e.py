@@ -15,7 +15,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import (WAYLAND, X11, Failure, Session, check, extents, find, press, states,  # noqa: E402
+from desktop import (WAYLAND, X11, Failure, Session, check, extents, find, press, role, states,  # noqa: E402
                      text_of, wait_for)
 
 MAIN = "Tekmira"
@@ -51,7 +51,7 @@ class Main:
         while stack:
             node = stack.pop()
             node.clear_cache()
-            if node.getRoleName() == "notification":
+            if role(node) == "notification":
                 found.append(node)
             stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
         check(len(found) == 1, f"{len(found)} status lines on the bus")
@@ -162,7 +162,7 @@ def expect_tooltip(s, control, text):
     x, y, w, h = extents(control)
     s.xdotool("mousemove", x + w // 2, y + h // 2)
     wait_for(f"the tip {text!r}", lambda: any(
-        win is not None and win.getRoleName() == "tool tip" and win.name == text and "showing" in states(win)
+        win is not None and role(win) == "tool tip" and win.name == text and "showing" in states(win)
         for win in s.windows()))
     s.xdotool("mousemove", 5, 5)
 
@@ -360,7 +360,7 @@ def case_info(s, which):
     button = main.soru if button_name == "?" else main.hakkinda
     press(button)
     window = s.window(title)
-    check(window.getRoleName() == "dialog", f"{title} is a {window.getRoleName()}")
+    check(role(window) == "dialog", f"{title} is a {role(window)}")
     check(extents(window)[2:] == size, f"{title} is {extents(window)[2:]}, not {size}")
     if s.server == X11:
         main_wid, wid = s.x_window(MAIN), s.x_window(title)
