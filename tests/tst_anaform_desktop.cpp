@@ -24,15 +24,8 @@ using namespace Tekmira;
 
 namespace {
 
-// The shared driver, with the window active so shortcuts reach it.
-struct Window : Testing::Window {
-    Window()
-    {
-        form.activateWindow();
-        if (!QTest::qWaitForWindowActive(&form))
-            qFatal("main window never active");
-    }
-
+// The shared driver, active.
+struct Window : Testing::ActiveWindow {
     // Right-clicks the picture and hands the menu that opens to use, which
     // must close it (or trigger an entry).
     void withContextMenu(const std::function<void(QMenu*)>& use)

@@ -18,15 +18,8 @@ using Tekmira::Testing::PicturesHome;
 
 namespace {
 
-// The shared driver, with the window active so window-wide keys reach it.
-struct Window : Testing::Window {
-    Window()
-    {
-        form.activateWindow();
-        if (!QTest::qWaitForWindowActive(&form))
-            qFatal("main window never active");
-    }
-
+// The shared driver, active.
+struct Window : Testing::ActiveWindow {
     QWidget* control(const QByteArray& name) { return form.findChild<QWidget*>(QString::fromLatin1(name)); }
 
     void focus(QWidget* widget)

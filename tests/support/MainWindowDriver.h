@@ -62,4 +62,15 @@ struct Window {
     }
 };
 
+// The same, made the active window, so that window-wide keys and shortcuts
+// reach it.
+struct ActiveWindow : Window {
+    ActiveWindow()
+    {
+        form.activateWindow();
+        if (!QTest::qWaitForWindowActive(&form))
+            qFatal("main window never active");
+    }
+};
+
 } // namespace Tekmira::Testing
