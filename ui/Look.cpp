@@ -3,7 +3,7 @@
 #include "LazyIcon.h"
 
 #include <QAbstractButton>
-#include <QDirIterator>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -94,12 +94,14 @@ QImage picture(const QString& name)
 QIcon programIcon()
 {
     // The sizes are those the build put into the program: tekmira-<side>.png.
-    // Each is read only when the window system asks for it.
+    // Each is read only when the window system asks for it. The names are
+    // picked out by hand: a wildcard filter would compile a pattern at start.
     auto* engine = new LazyIcon;
-    QDirIterator files(QStringLiteral(":/assets/icon"), {QStringLiteral("tekmira-*.png")}, QDir::Files);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        engine->addSquare(path, QFileInfo(path).completeBaseName().section(u'-', 1).toInt());
+    const QDir icons(QStringLiteral(":/assets/icon"));
+    const QString prefix = QStringLiteral("tekmira-"), suffix = QStringLiteral(".png");
+    for (const QString& name : icons.entryList(QDir::Files, QDir::Unsorted)) {
+        if (name.startsWith(prefix) && name.endsWith(suffix))
+            engine->addSquare(icons.filePath(name), QStringView(name).sliced(prefix.size()).chopped(suffix.size()).toInt());
     }
     return QIcon(engine);
 }
