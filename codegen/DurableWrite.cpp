@@ -95,15 +95,15 @@ bool fillAndSync(int fd, const FileFiller& fill)
     return ::fsync(fd) == 0;
 }
 
-// Links a complete file under the first free number; link makes one attempt
+// Gives the file the first free number; place makes one attempt at a name
 // and gives 0 or its errno. A name that something holds moves on to the next
 // number, anything else ends the save.
-Outcome linkFirstFree(const QString& folder, int first, const NumberedName& name,
-                      const std::function<int(const QByteArray& path)>& link)
+Outcome placeFirstFree(const QString& folder, int first, const NumberedName& name,
+                       const std::function<int(const QByteArray& path)>& place)
 {
     for (int n = first; n > 0 && n < INT_MAX; ++n) {
         QByteArray path = pathOf(folder, name(n));
-        const int error = link(path);
+        const int error = place(path);
         if (error == 0)
             return {Result::Saved, n, std::move(path)};
         if (error != EEXIST)
@@ -122,7 +122,7 @@ Outcome viaUnnamedFile(const QString& folder, int first, const NumberedName& nam
     if (!fillAndSync(fd.get(), fill))
         return {};
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd.get());
-    return linkFirstFree(folder, first, name, [&](const QByteArray& path) {
+    return placeFirstFree(folder, first, name, [&](const QByteArray& path) {
         if (::linkat(fd.get(), "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0)
             return 0;
         // Kernels before 6.10 refuse AT_EMPTY_PATH (ENOENT) to a process
@@ -156,7 +156,7 @@ Outcome viaHiddenName(const QString& folder, int first, const NumberedName& name
     const RemoveUnlessKept removeHelper(helper);
     if (!fillAndSync(fd.get(), fill))
         return {};
-    return linkFirstFree(folder, first, name, [&](const QByteArray& path) {
+    return placeFirstFree(folder, first, name, [&](const QByteArray& path) {
         return ::link(helper.constData(), path.constData()) == 0 ? 0 : errno;
     });
 }
@@ -165,22 +165,17 @@ Outcome viaHiddenName(const QString& folder, int first, const NumberedName& name
 // there, and removed again if the write fails.
 Outcome viaExclusiveCreate(const QString& folder, int first, const NumberedName& name, const FileFiller& fill)
 {
-    for (int n = first; n > 0 && n < INT_MAX; ++n) {
-        QByteArray path = pathOf(folder, name(n));
+    return placeFirstFree(folder, first, name, [&](const QByteArray& path) {
+        // A link counts as taken even when it leads nowhere: O_EXCL never follows it.
         const Fd fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!fd) {
-            // A link counts as taken even when it leads nowhere: O_EXCL never follows it.
-            if (errno == EEXIST)
-                continue;
-            return {};
-        }
+        if (!fd)
+            return errno;
         RemoveUnlessKept removeHalf(path);
         if (!fillAndSync(fd.get(), fill))
-            return {};
+            return EIO;
         removeHalf.keep();
-        return {Result::Saved, n, std::move(path)};
-    }
-    return {};
+        return 0;
+    });
 }
 
 // A new name lasts only once its folder is on disk too.
