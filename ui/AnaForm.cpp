@@ -1,6 +1,7 @@
 #include "AnaForm.h"
 
 #include "Anchoring.h"
+#include "FlatButton.h"
 #include "Form.h"
 #include "HakkindaForm.h"
 #include "KareKod.h"
@@ -95,16 +96,16 @@ void AnaForm::InitializeComponent()
 
     Aciklama = new ToolTip(this);
 
-    Button1 = new QPushButton(this);
+    Button1 = new FlatButton(this);
     PictureBox1 = new PictureBox(this);
     Label1 = new QLabel(this);
     DurumTxt = new StatusLabel(this);
     KareKodResim = new PictureBox(this);
     GroupBox2 = new QGroupBox(this);
     GroupBox1 = new QGroupBox(this);
-    KaydetBtn = new QPushButton(this);
-    HakkindaBtn = new QPushButton(this);
-    OlusturBtn = new QPushButton(this);
+    KaydetBtn = new FlatButton(this);
+    HakkindaBtn = new FlatButton(this);
+    OlusturBtn = new FlatButton(this);
     VeriTxt = new LimitedTextEdit(GroupBox1);
     Boyut = new QComboBox(GroupBox2);
 
@@ -128,7 +129,6 @@ void AnaForm::InitializeComponent()
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(483, 265, 24, 24);
     Button1->setText(QStringLiteral("?"));
-    Look::makeFlat(Button1);
     Aciklama->SetToolTip(Button1, QStringLiteral("QR Kodu Veri Kapasitesi?"));
     anchors->anchor(Button1, Anchoring::Bottom | Anchoring::Right);
 
@@ -176,19 +176,16 @@ void AnaForm::InitializeComponent()
     KaydetBtn->setGeometry(425, 224, 75, 27);
     KaydetBtn->setText(QStringLiteral("Kaydet"));
     KaydetBtn->setEnabled(false);
-    Look::makeFlat(KaydetBtn);
     anchors->anchor(KaydetBtn, Anchoring::Bottom | Anchoring::Right);
 
     HakkindaBtn->setObjectName(QStringLiteral("HakkindaBtn"));
     HakkindaBtn->setGeometry(263, 224, 75, 27);
     HakkindaBtn->setText(QStringLiteral("Hakkında"));
-    Look::makeFlat(HakkindaBtn);
     anchors->anchor(HakkindaBtn, Anchoring::Bottom | Anchoring::Right);
 
     OlusturBtn->setObjectName(QStringLiteral("OlusturBtn"));
     OlusturBtn->setGeometry(344, 224, 75, 27);
     OlusturBtn->setText(QStringLiteral("Oluştur"));
-    Look::makeFlat(OlusturBtn);
     anchors->anchor(OlusturBtn, Anchoring::Bottom | Anchoring::Right);
 
     VeriTxt->setObjectName(QStringLiteral("VeriTxt"));

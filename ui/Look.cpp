@@ -2,7 +2,6 @@
 
 #include "LazyIcon.h"
 
-#include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -57,18 +56,6 @@ QFont tahoma(qreal points, bool bold, bool underline)
     font.setUnderline(underline);
     font.setStyleStrategy(QFont::PreferAntialias);
     return withFace(font, tahomaFace());
-}
-
-void makeFlat(QAbstractButton* button)
-{
-    // Built once from the named colours; every button shares the same sheet.
-    static const QString sheet = QStringLiteral(
-        "QAbstractButton { background-color: %1; border: 0px; color: black; }"
-        "QAbstractButton:hover { background-color: %2; }"
-        "QAbstractButton:pressed { background-color: %3; }"
-        "QAbstractButton:disabled { color: #808080; }")
-        .arg(Silver.name(), LightGray.name(), Pressed.name());
-    button->setStyleSheet(sheet);
 }
 
 void tileBackground(QWidget* widget)

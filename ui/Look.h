@@ -8,7 +8,6 @@
 
 #include <initializer_list>
 
-class QAbstractButton;
 class QWidget;
 
 namespace Tekmira::Look {
@@ -48,10 +47,6 @@ QFont withFace(QFont font, const Face& face);
 // Tahoma at the given point size, laid out for 96 dots an inch so the text
 // keeps the pixel size the fixed boxes were measured for, in tahomaFace().
 QFont tahoma(qreal points, bool bold = false, bool underline = false);
-
-// The flat look shared by every button: Silver, no border, LightGray under
-// the pointer, dark grey while pressed, black text.
-void makeFlat(QAbstractButton* button);
 
 // Covers the widget's background with the arkaplan tile.
 void tileBackground(QWidget* widget);
