@@ -1,0 +1,116 @@
+#include "FlatButton.h"
+#include "Look.h"
+
+#include <QPushButton>
+#include <QTest>
+
+using namespace Tekmira;
+
+namespace {
+
+enum class State { Normal, Hover, Pressed, Disabled, KeyboardFocus };
+
+// The flat look as a Qt style sheet states it. Qt's own style sheet
+// renderer serves as the reference for every pixel FlatButton paints.
+const QString FlatSheet = QStringLiteral(
+    "QAbstractButton { background-color: %1; border: 0px; color: black; }"
+    "QAbstractButton:hover { background-color: %2; }"
+    "QAbstractButton:pressed { background-color: %3; }"
+    "QAbstractButton:disabled { color: #808080; }")
+                              .arg(Look::Silver.name(), Look::LightGray.name(), Look::Pressed.name());
+
+// One button made in a window of the program's face, as the main window
+// makes its buttons, and brought into the state.
+template <class Button>
+QImage drawn(State state, const QString& sheet = {})
+{
+    QWidget window;
+    window.setFont(Look::tahoma(9.75));
+    auto* button = new Button(&window);
+    if (!sheet.isEmpty())
+        button->setStyleSheet(sheet);
+    button->setText(QStringLiteral("Oluştur"));
+    button->setGeometry(10, 10, 75, 27);
+    window.resize(200, 60);
+    window.show();
+    window.activateWindow();
+    // The active window's colours: a focus frame is drawn in them.
+    if (!QTest::qWaitForWindowActive(&window))
+        return {};
+    const QPoint centre = button->rect().center();
+    switch (state) {
+    case State::Normal:
+        break;
+    case State::Hover:
+        QTest::mouseMove(button, centre);
+        break;
+    case State::Pressed:
+        QTest::mouseMove(button, centre);
+        QTest::mousePress(button, Qt::LeftButton, {}, centre);
+        break;
+    case State::Disabled:
+        button->setEnabled(false);
+        QTest::mouseMove(button, centre);
+        break;
+    case State::KeyboardFocus:
+        button->setFocus(Qt::TabFocusReason);
+        window.setAttribute(Qt::WA_KeyboardFocusChange);
+        break;
+    }
+    QCoreApplication::processEvents();
+    QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (state == State::Pressed)
+        QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+    // The next window opens where this one was: not under the pointer.
+    QTest::mouseMove(&window, QPoint(150, 50));
+    return image;
+}
+
+} // namespace
+
+class TestFlatButton : public QObject {
+    Q_OBJECT
+private slots:
+    void looksAsItsSheetDraws_data();
+    void looksAsItsSheetDraws();
+};
+
+void TestFlatButton::looksAsItsSheetDraws_data()
+{
+    QTest::addColumn<State>("state");
+    QTest::addColumn<QColor>("face");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("normal") << State::Normal << Look::Silver << QColor(Qt::black);
+    QTest::newRow("under the pointer") << State::Hover << Look::LightGray << QColor(Qt::black);
+    QTest::newRow("pressed") << State::Pressed << Look::Pressed << QColor(Qt::black);
+    QTest::newRow("disabled, under the pointer") << State::Disabled << Look::Silver << QColor(0x80, 0x80, 0x80);
+    // The style's focus frame tints the whole face: no colour of our own to see.
+    QTest::newRow("keyboard focus") << State::KeyboardFocus << QColor() << QColor();
+}
+
+void TestFlatButton::looksAsItsSheetDraws()
+{
+    QFETCH(State, state);
+    QFETCH(QColor, face);
+    QFETCH(QColor, text);
+
+    // One window at a time: each is the active one and has the pointer.
+    const QImage flat = drawn<FlatButton>(state);
+    const QImage sheet = drawn<QPushButton>(state, FlatSheet);
+    QVERIFY(!flat.isNull() && !sheet.isNull());
+    QCOMPARE(flat, sheet);
+
+    // In the program's own colours: the face at the middle of the left edge,
+    // clear of the text, and some of the text's pixels in its full colour.
+    if (!face.isValid())
+        return;
+    QCOMPARE(flat.pixelColor(1, flat.height() / 2), face);
+    bool inked = false;
+    for (int y = 0; y < flat.height(); ++y)
+        for (int x = 0; x < flat.width(); ++x)
+            inked = inked || flat.pixelColor(x, y) == text;
+    QVERIFY2(inked, "no pixel of the text in its full colour");
+}
+
+QTEST_MAIN(TestFlatButton)
+#include "tst_flatbutton.moc"
