@@ -7,10 +7,27 @@
 
 namespace Tekmira {
 
+namespace {
+
+const QColor DisabledText{0x80, 0x80, 0x80};
+
+} // namespace
+
 FlatButton::FlatButton(QWidget* parent) : QPushButton(parent)
 {
     // Repainted as the pointer comes and goes, whatever the style.
     setAttribute(Qt::WA_Hover);
+    // The button's own colours, for whatever the style draws from the
+    // palette besides the face (a focus frame's dots, disabled text).
+    QPalette colours = palette();
+    for (auto role : {QPalette::Button, QPalette::Window, QPalette::Base})
+        colours.setColor(role, Look::Silver);
+    for (auto role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text}) {
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            colours.setColor(group, role, Qt::black);
+        colours.setColor(QPalette::Disabled, role, DisabledText);
+    }
+    setPalette(colours);
 }
 
 void FlatButton::paintEvent(QPaintEvent*)
@@ -20,14 +37,16 @@ void FlatButton::paintEvent(QPaintEvent*)
     const bool enabled = option.state & QStyle::State_Enabled;
     const bool pressed = option.state & (QStyle::State_Sunken | QStyle::State_On);
     const bool hovered = enabled && (option.state & QStyle::State_MouseOver);
+    const QColor face = pressed ? Look::Pressed : hovered ? Look::LightGray : Look::Silver;
 
     QPainter painter(this);
-    painter.fillRect(rect(), pressed ? Look::Pressed : hovered ? Look::LightGray : Look::Silver);
+    painter.fillRect(rect(), face);
 
     // The text and the focus frame as the style draws them for any button,
     // over the whole face: there is no border to leave room for.
-    option.palette.setColor(QPalette::ButtonText, enabled ? QColor(Qt::black) : QColor(0x80, 0x80, 0x80));
-    style()->drawControl(QStyle::CE_PushButtonLabel, &option, &painter, this);
+    QStyleOptionButton label = option;
+    label.palette.setColor(QPalette::Button, face);
+    style()->drawControl(QStyle::CE_PushButtonLabel, &label, &painter, this);
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;
         focus.QStyleOption::operator=(option);
