@@ -2,7 +2,11 @@
 #include "Look.h"
 
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
+
+#include <memory>
 
 using namespace Tekmira;
 
@@ -73,6 +77,7 @@ class TestFlatButton : public QObject {
 private slots:
     void looksAsItsSheetDraws_data();
     void looksAsItsSheetDraws();
+    void disabledTextIsPlainGreyInEveryStyle();
 };
 
 void TestFlatButton::looksAsItsSheetDraws_data()
@@ -110,6 +115,35 @@ void TestFlatButton::looksAsItsSheetDraws()
         for (int x = 0; x < flat.width(); ++x)
             inked = inked || flat.pixelColor(x, y) == text;
     QVERIFY2(inked, "no pixel of the text in its full colour");
+}
+
+void TestFlatButton::disabledTextIsPlainGreyInEveryStyle()
+{
+    // Some styles etch or dither a disabled label; the flat look's grey text
+    // stays plain: every pixel between the grey and the face, the darkest
+    // (the text's strokes, anti-aliased) near the grey itself.
+    const int grey = QColor(0x80, 0x80, 0x80).lightness();
+    for (const QString& name : QStyleFactory::keys()) {
+        std::unique_ptr<QStyle> style(QStyleFactory::create(name));
+        QWidget window;
+        window.setFont(Look::tahoma(9.75));
+        FlatButton button(&window);
+        button.setStyle(style.get());
+        button.setText(QStringLiteral("Kaydet"));
+        button.setEnabled(false);
+        button.resize(75, 27);
+        const QImage image = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int darkest = 255, lightest = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const int lightness = image.pixelColor(x, y).lightness();
+                darkest = qMin(darkest, lightness);
+                lightest = qMax(lightest, lightness);
+            }
+        }
+        QVERIFY2(lightest <= Look::Silver.lightness(), qPrintable(name));
+        QVERIFY2(darkest >= grey && darkest <= grey + 16, qPrintable(name));
+    }
 }
 
 QTEST_MAIN(TestFlatButton)

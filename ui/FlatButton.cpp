@@ -46,6 +46,9 @@ void FlatButton::paintEvent(QPaintEvent*)
     // over the whole face: there is no border to leave room for.
     QStyleOptionButton label = option;
     label.palette.setColor(QPalette::Button, face);
+    // A disabled text is plain grey, whatever the style would etch or dither:
+    // the palette's disabled colours stay, the style only sees a plain label.
+    label.state |= QStyle::State_Enabled;
     style()->drawControl(QStyle::CE_PushButtonLabel, &label, &painter, this);
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;
