@@ -15,7 +15,9 @@
 //    again with --startup-child), so no sample profits from another's
 //    loaded libraries or caches beyond what the system itself keeps.
 #include "Capacity.h"
+#include "FlatButton.h"
 #include "KareKod.h"
+#include "Look.h"
 #include "MyApplication.h"
 #include "QRCodeEncoder.h"
 #include "QrencodeHandles.h"
@@ -302,32 +304,72 @@ void watchFirstPaint()
     QCoreApplication::instance()->installEventFilter(new FirstPaint);
 }
 
-// AnaForm's controls as the toolkit gives them: what a window with the same
-// content costs before any of Tekmira's own looks.
-void addBareControls(QWidget& window)
+// AnaForm's controls: the same widget kinds, texts and places, and nothing
+// of the program behind them. As the toolkit gives them (`withLook` false),
+// or as the window shows them (`withLook` true): its font, colours and
+// background, the picture, the flat buttons and the text area's scroll bar,
+// through the same look the program uses.
+void addBareControls(QWidget& window, bool withLook)
 {
+    if (withLook) {
+        window.setFont(Look::tahoma(9.75));
+        QPalette colours = window.palette();
+        colours.setColor(QPalette::WindowText, Qt::white);
+        window.setPalette(colours);
+        Look::tileBackground(&window);
+    }
+    auto light = [&](QWidget* control) {
+        if (!withLook)
+            return;
+        QPalette colours = control->palette();
+        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+            colours.setColor(role, Look::Gainsboro);
+        for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+            colours.setColor(role, Qt::black);
+        control->setPalette(colours);
+        control->setAutoFillBackground(true);
+    };
     auto button = [&](const char* text, QRect where) {
-        (new QPushButton(QString::fromUtf8(text), &window))->setGeometry(where);
+        QPushButton* made = withLook ? new FlatButton(&window) : new QPushButton(&window);
+        made->setText(QString::fromUtf8(text));
+        made->setGeometry(where);
+        return made;
     };
     button("?", {483, 265, 24, 24});
-    (new QWidget(&window))->setGeometry(104, 44, 64, 64); // PictureBox1, empty
+    auto* picture = new QLabel(&window); // PictureBox1
+    picture->setGeometry(104, 44, 64, 64);
+    if (withLook)
+        picture->setPixmap(QPixmap::fromImage(Look::picture(QStringLiteral("qrkodeiconn"))));
     auto* label = new QLabel(QStringLiteral("QR kodu oluşturmak için Veri alanını doldurun. Boyutunu seçip, "
                                             "Oluştura tıklatın. Kaydetmek için ise Kaydete tıklatın."),
                              &window);
     label->setWordWrap(true);
     label->setGeometry(27, 117, 217, 74);
-    (new QLabel(QStringLiteral("Hazır"), &window))->setGeometry(0, 269, 512, 20);
+    auto* status = new QLabel(QStringLiteral("Hazır"), &window);
+    status->setGeometry(0, 269, 512, 20);
+    light(status);
     (new QWidget(&window))->setGeometry(12, 12, 246, 239); // KareKodResim, empty
     auto* size = new QGroupBox(QStringLiteral("Boyut:"), &window);
     size->setGeometry(264, 159, 236, 57);
     auto* data = new QGroupBox(QStringLiteral("Veri:"), &window);
     data->setGeometry(264, 8, 236, 145);
-    button("Kaydet", {425, 224, 75, 27});
+    if (withLook) {
+        Look::tileBackground(size);
+        Look::tileBackground(data);
+    }
+    button("Kaydet", {425, 224, 75, 27})->setEnabled(false);
     button("Hakkında", {263, 224, 75, 27});
     button("Oluştur", {344, 224, 75, 27});
-    (new QPlainTextEdit(data))->setGeometry(9, 22, 218, 112);
+    auto* text = new QPlainTextEdit(data);
+    text->setGeometry(9, 22, 218, 112);
+    if (withLook) {
+        text->setFrameShape(QFrame::NoFrame);
+        text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    light(text);
     auto* sizes = new QComboBox(size);
     sizes->setGeometry(9, 22, 218, 24);
+    light(sizes);
     for (int version = 1; version <= 10; ++version) {
         const int side = 4 * (17 + 4 * version) + 1;
         sizes->addItem(QStringLiteral("%1x%1").arg(side));
@@ -347,8 +389,8 @@ int startupChild(const char* which, char* program)
     QApplication application(argc, argv);
     QWidget empty;
     QLabel text(QStringLiteral("Hazır"));
-    if (std::strcmp(which, "controls") == 0)
-        addBareControls(empty);
+    if (std::strcmp(which, "controls") == 0 || std::strcmp(which, "look") == 0)
+        addBareControls(empty, std::strcmp(which, "look") == 0);
     QWidget& window = std::strcmp(which, "label") == 0 ? static_cast<QWidget&>(text) : empty;
     window.resize(512, 289);
     window.show();
@@ -391,7 +433,7 @@ bool startupTable(int samples)
 {
     const QString self = QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string());
     const QString kinds[] = {QStringLiteral("tekmira"), QStringLiteral("bare"), QStringLiteral("label"),
-                             QStringLiteral("controls")};
+                             QStringLiteral("controls"), QStringLiteral("look")};
     std::map<QString, std::vector<Sample>> got;
     // Taking turns, so drift in the machine's load falls on all alike.
     for (int i = 0; i < samples; ++i) {
@@ -412,12 +454,13 @@ bool startupTable(int samples)
     };
     auto row = [&](const char* measure, double Sample::*field) {
         const double tekmira = med(kinds[0], field);
-        std::printf("| %s | %.2f | %.2f | %.2f |\n", measure, tekmira / med(kinds[1], field),
-                    tekmira / med(kinds[2], field), tekmira / med(kinds[3], field));
+        std::printf("| %s | %.2f | %.2f | %.2f | %.2f |\n", measure, tekmira / med(kinds[1], field),
+                    tekmira / med(kinds[2], field), tekmira / med(kinds[3], field), tekmira / med(kinds[4], field));
     };
     std::printf("\nStart-up, median of %d fresh processes each (offscreen platform):\n\n"
                 "| measure | Tekmira ÷ empty QWidget | Tekmira ÷ QLabel window "
-                "| Tekmira ÷ same controls, bare |\n|---|---|---|---|\n",
+                "| Tekmira ÷ same controls, toolkit defaults | Tekmira ÷ same controls, same look |\n"
+                "|---|---|---|---|---|\n",
                 samples);
     row("MyApplication start to first paint", &Sample::inProcess);
     row("spawn to first paint (whole process)", &Sample::wholeRun);

@@ -43,6 +43,7 @@ private slots:
     void readsASizeOnlyWhenAskedAndKeepsIt();
     void picksTheSizeThatCovers_data();
     void picksTheSizeThatCovers();
+    void listsAFolderOnlyWhenFirstUsed();
     void programIconHasItsNineSizes();
 };
 
@@ -98,6 +99,27 @@ void TestLazyIcon::picksTheSizeThatCovers()
     QCOMPARE(icon.actualSize(QSize(asked, asked)), QSize(shown, shown));
     const Qt::GlobalColor expected = source == 16 ? Qt::red : source == 24 ? Qt::green : Qt::blue;
     QCOMPARE(colourOf(pixmap), QColor(expected));
+}
+
+void TestLazyIcon::listsAFolderOnlyWhenFirstUsed()
+{
+    Squares files;
+    files.make(16, Qt::red);
+    auto* engine = new LazyIcon;
+    engine->addFolder(files.dir.path(), QStringLiteral("tekmira-"), QStringLiteral(".png"));
+    QIcon icon(engine);
+    // Set on a window, the icon is asked whether it has anything at all.
+    QVERIFY(!icon.isNull());
+    // A size that turns up before the first use is still found: nothing was
+    // listed yet. Files of another name are no sizes.
+    files.make(32, Qt::blue);
+    QFile::copy(QDir(files.dir.path()).filePath(QStringLiteral("tekmira-16.png")),
+                QDir(files.dir.path()).filePath(QStringLiteral("other-24.png")));
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}}));
+    QCOMPARE(colourOf(icon.pixmap(QSize(32, 32))), QColor(Qt::blue));
+    // Listed once: what turns up afterwards is not picked up.
+    files.make(64, Qt::green);
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}}));
 }
 
 void TestLazyIcon::programIconHasItsNineSizes()

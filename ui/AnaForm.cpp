@@ -90,9 +90,15 @@ AnaForm::~AnaForm() = default;
 
 void AnaForm::InitializeComponent()
 {
-    // The font first: each control is then laid out once, in the window's
-    // face, and the toolkit's default face is never loaded.
+    // The font and the colours first: each control takes them as it is
+    // made and is laid out once, in the window's face, instead of the window
+    // handing them down to every control afterwards.
     setFont(Look::tahoma(9.75));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Look::SteelBlue);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    setPalette(palette);
+    Look::tileBackground(this);
 
     Aciklama = new ToolTip(this);
 
@@ -119,11 +125,6 @@ void AnaForm::InitializeComponent()
     resize(ClientSize);
     // The smallest window is the one it opens with.
     setMinimumSize(ClientSize);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Look::SteelBlue);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    setPalette(palette);
-    Look::tileBackground(this);
     auto* anchors = new Anchoring(this, ClientSize);
 
     Button1->setObjectName(QStringLiteral("Button1"));

@@ -1,9 +1,12 @@
 #include "LazyIcon.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+
+#include <utility>
 
 namespace Tekmira {
 
@@ -15,12 +18,31 @@ void LazyIcon::addSquare(const QString& path, int side)
     }
 }
 
-int LazyIcon::sideFor(const QSize& size) const
+void LazyIcon::addFolder(const QString& folder, const QString& prefix, const QString& suffix)
 {
-    if (files_.empty())
+    folders_.append({folder, prefix, suffix});
+}
+
+const std::map<int, QString>& LazyIcon::files()
+{
+    for (const Folder& folder : std::exchange(folders_, {})) {
+        const QDir listed(folder.path);
+        for (const QString& name : listed.entryList(QDir::Files, QDir::Unsorted)) {
+            if (name.startsWith(folder.prefix) && name.endsWith(folder.suffix))
+                addSquare(listed.filePath(name),
+                          QStringView(name).sliced(folder.prefix.size()).chopped(folder.suffix.size()).toInt());
+        }
+    }
+    return files_;
+}
+
+int LazyIcon::sideFor(const QSize& size)
+{
+    const auto& sides = files();
+    if (sides.empty())
         return 0;
-    const auto covering = files_.lower_bound(qMax(size.width(), size.height()));
-    return covering != files_.end() ? covering->first : files_.rbegin()->first;
+    const auto covering = sides.lower_bound(qMax(size.width(), size.height()));
+    return covering != sides.end() ? covering->first : sides.rbegin()->first;
 }
 
 QSize LazyIcon::actualSize(const QSize& size, QIcon::Mode, QIcon::State)
@@ -41,7 +63,7 @@ QPixmap LazyIcon::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state
         return {};
     auto found = decoded_.find(side);
     if (found == decoded_.end())
-        found = decoded_.emplace(side, QPixmap(files_.at(side))).first;
+        found = decoded_.emplace(side, QPixmap(files().at(side))).first;
     QPixmap result = found->second;
     if (result.isNull())
         return result;
@@ -75,7 +97,7 @@ void LazyIcon::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIc
 QList<QSize> LazyIcon::availableSizes(QIcon::Mode, QIcon::State)
 {
     QList<QSize> sizes;
-    for (const auto& [side, path] : files_)
+    for (const auto& [side, path] : files())
         sizes << QSize(side, side);
     return sizes;
 }

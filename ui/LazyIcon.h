@@ -17,6 +17,9 @@ class LazyIcon : public QIconEngine {
 public:
     // Adds the file for a square of side pixels; nothing is read yet.
     void addSquare(const QString& path, int side);
+    // Adds the files in folder named prefix<side>suffix. The folder itself
+    // is listed only when the icon is first used for more than being set.
+    void addFolder(const QString& folder, const QString& prefix, const QString& suffix);
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override;
@@ -24,13 +27,21 @@ public:
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override;
     QString key() const override;
     QIconEngine* clone() const override;
-    bool isNull() override { return files_.empty(); }
+    // A folder not listed yet counts as sizes to come: a window asks this
+    // when its icon is set, long before anything is drawn.
+    bool isNull() override { return files_.empty() && folders_.empty(); }
 
 private:
     // The side of the file that serves size: the smallest that covers it,
     // else the largest there is. 0 when there are no files.
-    int sideFor(const QSize& size) const;
+    int sideFor(const QSize& size);
+    // The files, with every folder added so far listed into them.
+    const std::map<int, QString>& files();
 
+    struct Folder {
+        QString path, prefix, suffix;
+    };
+    QList<Folder> folders_;          // not listed yet
     std::map<int, QString> files_;   // side -> path
     std::map<int, QPixmap> decoded_; // side -> what was read
 };

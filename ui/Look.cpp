@@ -2,8 +2,6 @@
 
 #include "LazyIcon.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
@@ -81,15 +79,10 @@ QImage picture(const QString& name)
 QIcon programIcon()
 {
     // The sizes are those the build put into the program: tekmira-<side>.png.
-    // Each is read only when the window system asks for it. The names are
-    // picked out by hand: a wildcard filter would compile a pattern at start.
+    // The folder is listed, and each size read, only when the window system
+    // asks for the icon; many never do.
     auto* engine = new LazyIcon;
-    const QDir icons(QStringLiteral(":/assets/icon"));
-    const QString prefix = QStringLiteral("tekmira-"), suffix = QStringLiteral(".png");
-    for (const QString& name : icons.entryList(QDir::Files, QDir::Unsorted)) {
-        if (name.startsWith(prefix) && name.endsWith(suffix))
-            engine->addSquare(icons.filePath(name), QStringView(name).sliced(prefix.size()).chopped(suffix.size()).toInt());
-    }
+    engine->addFolder(QStringLiteral(":/assets/icon"), QStringLiteral("tekmira-"), QStringLiteral(".png"));
     return QIcon(engine);
 }
 
