@@ -9,11 +9,15 @@
 //    is first checked to give a symbol of the same version for the text.
 // 2. Start-up: from MyApplication start to the first finished paint of
 //    AnaForm, against a bare QWidget window of the same size (empty, and
-//    with one label), against a bare window with AnaForm's controls and
-//    nothing else (the same widget kinds, texts and places; no icon, no
-//    pictures, no style sheet, no fonts chosen), and the peak memory of each. Each sample is a fresh child process (this binary run
-//    again with --startup-child), so no sample profits from another's
-//    loaded libraries or caches beyond what the system itself keeps.
+//    with one label), and against bare windows with AnaForm's controls and
+//    nothing of the program behind them (the same widget kinds, texts and
+//    places): once as the toolkit gives them (no icon, no pictures, no
+//    flat buttons, no font chosen), once in the look the window shows
+//    (its font, colours, background, picture, flat buttons and scroll
+//    bar); and the peak memory of each. Each sample is a fresh child
+//    process (this binary run again with --startup-child), so no sample
+//    profits from another's loaded libraries or caches beyond what the
+//    system itself keeps.
 #include "Capacity.h"
 #include "FlatButton.h"
 #include "KareKod.h"
@@ -286,7 +290,9 @@ public:
                     Clock::now() - childStart);
                 rusage usage{};
                 getrusage(RUSAGE_SELF, &usage);
-                std::printf("%lld %ld\n", static_cast<long long>(elapsed.count()), usage.ru_maxrss);
+                const auto cpu = [](const timeval& t) { return t.tv_sec * 1000000LL + t.tv_usec; };
+                std::printf("%lld %ld %lld\n", static_cast<long long>(elapsed.count()), usage.ru_maxrss,
+                            cpu(usage.ru_utime) + cpu(usage.ru_stime));
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
             });
@@ -401,6 +407,7 @@ struct Sample {
     double inProcess;  // seconds from start to first paint, measured inside
     double wholeRun;   // seconds from spawning the child to its report
     double peakKiB;
+    double cpu;        // seconds of processor time until the first paint, all threads
 };
 
 std::optional<Sample> runChild(const QString& self, const QString& which)
@@ -415,11 +422,12 @@ std::optional<Sample> runChild(const QString& self, const QString& which)
     if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return std::nullopt;
     const auto finished = Clock::now();
-    long long ns = 0;
+    long long ns = 0, cpuUs = 0;
     long kib = 0;
-    if (std::sscanf(child.readAllStandardOutput().constData(), "%lld %ld", &ns, &kib) != 2)
+    if (std::sscanf(child.readAllStandardOutput().constData(), "%lld %ld %lld", &ns, &kib, &cpuUs) != 3)
         return std::nullopt;
-    return Sample{double(ns) * 1e-9, std::chrono::duration<double>(finished - spawned).count(), double(kib)};
+    return Sample{double(ns) * 1e-9, std::chrono::duration<double>(finished - spawned).count(), double(kib),
+                  double(cpuUs) * 1e-6};
 }
 
 double median(std::vector<double> values)
@@ -464,6 +472,7 @@ bool startupTable(int samples)
                 samples);
     row("MyApplication start to first paint", &Sample::inProcess);
     row("spawn to first paint (whole process)", &Sample::wholeRun);
+    row("processor time to first paint (all threads)", &Sample::cpu);
     row("peak memory (ru_maxrss)", &Sample::peakKiB);
     return true;
 }
