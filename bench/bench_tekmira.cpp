@@ -33,6 +33,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
 
@@ -55,6 +57,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -327,12 +330,7 @@ void addBareControls(QWidget& window, bool withLook)
     auto light = [&](QWidget* control) {
         if (!withLook)
             return;
-        QPalette colours = control->palette();
-        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-            colours.setColor(role, Look::Gainsboro);
-        for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
-            colours.setColor(role, Qt::black);
-        control->setPalette(colours);
+        control->setPalette(Look::withColours(control->palette(), Look::Gainsboro, Qt::black));
         control->setAutoFillBackground(true);
     };
     auto button = [&](const char* text, QRect where) {
@@ -410,12 +408,18 @@ struct Sample {
     double cpu;        // seconds of processor time until the first paint, all threads
 };
 
+// Every child draws on the offscreen platform, whatever the desktop.
+QProcessEnvironment childEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
 std::optional<Sample> runChild(const QString& self, const QString& which)
 {
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
+    child.setProcessEnvironment(childEnvironment());
     child.setProcessChannelMode(QProcess::SeparateChannels);
     const auto spawned = Clock::now();
     child.start(self, {QStringLiteral("--startup-child"), which});
@@ -428,6 +432,27 @@ std::optional<Sample> runChild(const QString& self, const QString& which)
         return std::nullopt;
     return Sample{double(ns) * 1e-9, std::chrono::duration<double>(finished - spawned).count(), double(kib),
                   double(cpuUs) * 1e-6};
+}
+
+// The instructions one child runs from its start to its exit, counted by
+// callgrind where valgrind is installed: the same count on every run, where
+// the times move by several hundredths from one run to the next.
+std::optional<double> instructions(const QString& self, const QString& which)
+{
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty())
+        return std::nullopt;
+    QProcess child;
+    child.setProcessEnvironment(childEnvironment());
+    child.start(valgrind, {QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=/dev/null"), self,
+                           QStringLiteral("--startup-child"), which});
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return std::nullopt;
+    static const QRegularExpression collected(QStringLiteral("Collected : (\\d+)"));
+    const QRegularExpressionMatch found = collected.match(QString::fromLocal8Bit(child.readAllStandardError()));
+    if (!found.hasMatch())
+        return std::nullopt;
+    return found.captured(1).toDouble();
 }
 
 double median(std::vector<double> values)
@@ -443,9 +468,13 @@ bool startupTable(int samples)
     const QString kinds[] = {QStringLiteral("tekmira"), QStringLiteral("bare"), QStringLiteral("label"),
                              QStringLiteral("controls"), QStringLiteral("look")};
     std::map<QString, std::vector<Sample>> got;
-    // Taking turns, so drift in the machine's load falls on all alike.
+    // Taking turns, so drift in the machine's load falls on all alike, in
+    // a new order each round, so no kind always follows the same one.
+    std::vector<QString> order(std::begin(kinds), std::end(kinds));
+    std::mt19937 shuffler(20121129);
     for (int i = 0; i < samples; ++i) {
-        for (const QString& which : kinds) {
+        std::shuffle(order.begin(), order.end(), shuffler);
+        for (const QString& which : order) {
             const auto sample = runChild(self, which);
             if (!sample) {
                 std::fprintf(stderr, "start-up sample of %s failed\n", qPrintable(which));
@@ -474,6 +503,20 @@ bool startupTable(int samples)
     row("spawn to first paint (whole process)", &Sample::wholeRun);
     row("processor time to first paint (all threads)", &Sample::cpu);
     row("peak memory (ru_maxrss)", &Sample::peakKiB);
+    std::map<QString, std::optional<double>> counted;
+    for (const QString& which : kinds)
+        counted[which] = instructions(self, which);
+    std::printf("| instructions, whole process (callgrind, one run each) |");
+    for (const QString& peer : {kinds[1], kinds[2], kinds[3], kinds[4]}) {
+        const auto tekmira = counted[kinds[0]], other = counted[peer];
+        if (tekmira && other)
+            std::printf(" %.3f |", *tekmira / *other);
+        else
+            std::printf(" – |");
+    }
+    std::printf("\n");
+    if (counted[kinds[0]])
+        std::printf("\nTekmira's whole process: %.1f million instructions.\n", *counted[kinds[0]] / 1e6);
     return true;
 }
 

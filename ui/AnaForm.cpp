@@ -35,15 +35,6 @@ namespace {
 
 constexpr QSize ClientSize{512, 289};
 
-QPalette withColours(QPalette palette, QColor background, QColor text)
-{
-    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        palette.setColor(role, background);
-    for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
-        palette.setColor(role, text);
-    return palette;
-}
-
 // Shows an information window modally over the main window. A transient
 // parent alone keeps it above the main window and out of the taskbar; a Qt
 // parent would also make the main window own the registry's window.
@@ -150,7 +141,7 @@ void AnaForm::InitializeComponent()
     DurumTxt->setObjectName(QStringLiteral("DurumTxt"));
     DurumTxt->setGeometry(0, 269, 512, 20);
     DurumTxt->setAutoFillBackground(true);
-    DurumTxt->setPalette(withColours(DurumTxt->palette(), Look::Gainsboro, Qt::black));
+    DurumTxt->setPalette(Look::withColours(DurumTxt->palette(), Look::Gainsboro, Qt::black));
     DurumTxt->setContentsMargins(5, 0, 0, 0);
     DurumTxt->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     DurumTxt->setText(QStringLiteral("Hazır"));
@@ -196,7 +187,7 @@ void AnaForm::InitializeComponent()
     VeriTxt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     VeriTxt->setTabChangesFocus(true);
     VeriTxt->setMaxLength(VeriSiniri);
-    VeriTxt->setPalette(withColours(VeriTxt->palette(), Look::Gainsboro, Qt::black));
+    VeriTxt->setPalette(Look::withColours(VeriTxt->palette(), Look::Gainsboro, Qt::black));
     VeriTxt->setAutoFillBackground(true);
     (new Anchoring(GroupBox1, GroupBox1->size()))
         ->anchor(VeriTxt, Anchoring::Top | Anchoring::Bottom | Anchoring::Left | Anchoring::Right);
@@ -204,7 +195,7 @@ void AnaForm::InitializeComponent()
     Boyut->setObjectName(QStringLiteral("Boyut"));
     Boyut->setGeometry(9, 22, 218, 24);
     Boyut->setEditable(false);
-    Boyut->setPalette(withColours(Boyut->palette(), Look::Gainsboro, Qt::black));
+    Boyut->setPalette(Look::withColours(Boyut->palette(), Look::Gainsboro, Qt::black));
     for (const BoyutSatiri& satir : BoyutTablosu)
         Boyut->addItem(satir.etiket);
     // Nothing is chosen until the window loads.

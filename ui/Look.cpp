@@ -56,6 +56,15 @@ QFont tahoma(qreal points, bool bold, bool underline)
     return withFace(font, tahomaFace());
 }
 
+QPalette withColours(QPalette palette, QColor background, QColor text)
+{
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        palette.setColor(role, background);
+    for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+        palette.setColor(role, text);
+    return palette;
+}
+
 void tileBackground(QWidget* widget)
 {
     QPalette palette = widget->palette();

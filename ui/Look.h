@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <QFont>
 #include <QIcon>
 #include <QImage>
@@ -47,6 +48,10 @@ QFont withFace(QFont font, const Face& face);
 // Tahoma at the given point size, laid out for 96 dots an inch so the text
 // keeps the pixel size the fixed boxes were measured for, in tahomaFace().
 QFont tahoma(qreal points, bool bold = false, bool underline = false);
+
+// The palette with the background of a box (window, field and button
+// roles) and its text in the given colours.
+QPalette withColours(QPalette palette, QColor background, QColor text);
 
 // Covers the widget's background with the arkaplan tile.
 void tileBackground(QWidget* widget);
