@@ -19,14 +19,9 @@ FlatButton::FlatButton(QWidget* parent) : QPushButton(parent)
     setAttribute(Qt::WA_Hover);
     // The button's own colours, for whatever the style draws from the
     // palette besides the face (a focus frame's dots, disabled text).
-    QPalette colours = palette();
-    for (auto role : {QPalette::Button, QPalette::Window, QPalette::Base})
-        colours.setColor(role, Look::Silver);
-    for (auto role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text}) {
-        for (auto group : {QPalette::Active, QPalette::Inactive})
-            colours.setColor(group, role, Qt::black);
+    QPalette colours = Look::withColours(palette(), Look::Silver, Qt::black);
+    for (auto role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
         colours.setColor(QPalette::Disabled, role, DisabledText);
-    }
     setPalette(colours);
 }
 
