@@ -6,6 +6,7 @@
 #include <QStyleFactory>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Tekmira;
@@ -106,15 +107,21 @@ void TestFlatButton::looksAsItsSheetDraws()
     QCOMPARE(flat, sheet);
 
     // In the program's own colours: the face at the middle of the left edge,
-    // clear of the text, and some of the text's pixels in its full colour.
+    // clear of the text, and the text's strokes in its colour. Anti-aliasing
+    // (which differs between Qt releases) may keep every pixel a few steps
+    // short of it, never as far as another colour.
     if (!face.isValid())
         return;
     QCOMPARE(flat.pixelColor(1, flat.height() / 2), face);
-    bool inked = false;
-    for (int y = 0; y < flat.height(); ++y)
-        for (int x = 0; x < flat.width(); ++x)
-            inked = inked || flat.pixelColor(x, y) == text;
-    QVERIFY2(inked, "no pixel of the text in its full colour");
+    int nearest = 255;
+    for (int y = 0; y < flat.height(); ++y) {
+        for (int x = 0; x < flat.width(); ++x) {
+            const QColor pixel = flat.pixelColor(x, y);
+            nearest = qMin(nearest, std::max({qAbs(pixel.red() - text.red()), qAbs(pixel.green() - text.green()),
+                                          qAbs(pixel.blue() - text.blue())}));
+        }
+    }
+    QVERIFY2(nearest <= 16, qPrintable(QStringLiteral("the text comes no nearer than %1 to its colour").arg(nearest)));
 }
 
 void TestFlatButton::disabledTextIsPlainGreyInEveryStyle()
