@@ -21,8 +21,8 @@ const QString FlatSheet = QStringLiteral(
     "QAbstractButton { background-color: %1; border: 0px; color: black; }"
     "QAbstractButton:hover { background-color: %2; }"
     "QAbstractButton:pressed { background-color: %3; }"
-    "QAbstractButton:disabled { color: #808080; }")
-                              .arg(Look::Silver.name(), Look::LightGray.name(), Look::Pressed.name());
+    "QAbstractButton:disabled { color: %4; }")
+                              .arg(Look::Silver.name(), Look::LightGray.name(), Look::Pressed.name(), Look::Gray.name());
 
 // One button made in a window of the program's face, as the main window
 // makes its buttons, and brought into the state.
@@ -89,7 +89,7 @@ void TestFlatButton::looksAsItsSheetDraws_data()
     QTest::newRow("normal") << State::Normal << Look::Silver << QColor(Qt::black);
     QTest::newRow("under the pointer") << State::Hover << Look::LightGray << QColor(Qt::black);
     QTest::newRow("pressed") << State::Pressed << Look::Pressed << QColor(Qt::black);
-    QTest::newRow("disabled, under the pointer") << State::Disabled << Look::Silver << QColor(0x80, 0x80, 0x80);
+    QTest::newRow("disabled, under the pointer") << State::Disabled << Look::Silver << Look::Gray;
     // The style's focus frame tints the whole face: no colour of our own to see.
     QTest::newRow("keyboard focus") << State::KeyboardFocus << QColor() << QColor();
 }
@@ -129,7 +129,7 @@ void TestFlatButton::disabledTextIsPlainGreyInEveryStyle()
     // Some styles etch or dither a disabled label; the flat look's grey text
     // stays plain: every pixel between the grey and the face, the darkest
     // (the text's strokes, anti-aliased) near the grey itself.
-    const int grey = QColor(0x80, 0x80, 0x80).lightness();
+    const int grey = Look::Gray.lightness();
     for (const QString& name : QStyleFactory::keys()) {
         std::unique_ptr<QStyle> style(QStyleFactory::create(name));
         QWidget window;

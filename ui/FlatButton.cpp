@@ -7,12 +7,6 @@
 
 namespace Tekmira {
 
-namespace {
-
-const QColor DisabledText{0x80, 0x80, 0x80};
-
-} // namespace
-
 FlatButton::FlatButton(QWidget* parent) : QPushButton(parent)
 {
     // Repainted as the pointer comes and goes, whatever the style.
@@ -21,7 +15,7 @@ FlatButton::FlatButton(QWidget* parent) : QPushButton(parent)
     // palette besides the face (a focus frame's dots, disabled text).
     QPalette colours = Look::withColours(palette(), Look::Silver, Qt::black);
     for (auto role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
-        colours.setColor(QPalette::Disabled, role, DisabledText);
+        colours.setColor(QPalette::Disabled, role, Look::Gray);
     setPalette(colours);
 }
 

@@ -19,6 +19,7 @@ inline const QColor LightSteelBlue{0xB0, 0xC4, 0xDE};
 inline const QColor Gainsboro{0xDC, 0xDC, 0xDC};
 inline const QColor Silver{0xC0, 0xC0, 0xC0};
 inline const QColor LightGray{0xD3, 0xD3, 0xD3};
+inline const QColor Gray{0x80, 0x80, 0x80}; // a disabled button's text
 inline const QColor Pressed{64, 64, 64};
 inline const QColor Tile{74, 125, 188}; // the arkaplan picture
 
