@@ -31,8 +31,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
@@ -141,9 +141,8 @@ std::optional<int> zxingWriter(const std::wstring& latin1)
 std::optional<int> qrcodegenSegments(const std::vector<std::uint8_t>& bytes, int version)
 {
     try {
-        const auto code = qrcodegen::QrCode::encodeSegments(
-            {qrcodegen::QrSegment::makeBytes(bytes)}, qrcodegen::QrCode::Ecc::LOW, version, version, -1,
-            false);
+        const auto code = qrcodegen::QrCode::encodeSegments({qrcodegen::QrSegment::makeBytes(bytes)},
+                                                            qrcodegen::QrCode::Ecc::LOW, version, version, -1, false);
         return code.getSize();
     } catch (...) {
         return std::nullopt;
@@ -266,8 +265,7 @@ void printEncodeTable(const Collector& results)
             return ta && tb ? QString::number(*ta / *tb, 'f', 2) : QStringLiteral("–");
         };
         std::printf("| %d | %d | %s | %s | %s | %s | %s |\n", version, capacity(version),
-                    qPrintable(ratio("KareKodOlustur", "libqrencode")),
-                    qPrintable(ratio("KareKodOlustur", "zxing")),
+                    qPrintable(ratio("KareKodOlustur", "libqrencode")), qPrintable(ratio("KareKodOlustur", "zxing")),
                     qPrintable(ratio("KareKodOlustur", "qrcodegen")), qPrintable(ratio("zxing", "libqrencode")),
                     qPrintable(ratio("qrcodegen", "libqrencode")));
     }
@@ -289,8 +287,7 @@ public:
             seen_ = true;
             // Zero-time: runs once the whole window, children included, is painted.
             QTimer::singleShot(0, [] {
-                const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                    Clock::now() - childStart);
+                const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - childStart);
                 rusage usage{};
                 getrusage(RUSAGE_SELF, &usage);
                 const auto cpu = [](const timeval& t) { return t.tv_sec * 1000000LL + t.tv_usec; };
@@ -402,10 +399,10 @@ int startupChild(const char* which, char* program)
 }
 
 struct Sample {
-    double inProcess;  // seconds from start to first paint, measured inside
-    double wholeRun;   // seconds from spawning the child to its report
+    double inProcess; // seconds from start to first paint, measured inside
+    double wholeRun;  // seconds from spawning the child to its report
     double peakKiB;
-    double cpu;        // seconds of processor time until the first paint, all threads
+    double cpu; // seconds of processor time until the first paint, all threads
 };
 
 // Every child draws on the offscreen platform, whatever the desktop.

@@ -80,7 +80,7 @@ QByteArray pathOf(const QString& folder, const QString& name)
 bool unsupported(int error)
 {
     return error == EOPNOTSUPP || error == ENOTSUP || error == EISDIR || error == EINVAL || error == ENOSYS
-        || error == EPERM;
+           || error == EPERM;
 }
 
 // Fills the open file and pushes every byte to the disk.
@@ -145,8 +145,7 @@ Outcome viaHiddenName(const QString& folder, int first, const NumberedName& name
     Fd fd;
     // Created exclusively, so another save's helper is never touched.
     for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
-        helper = pathOf(folder,
-                        QStringLiteral(".tekmira-%1.tmp").arg(QRandomGenerator::global()->generate64(), 0, 36));
+        helper = pathOf(folder, QStringLiteral(".tekmira-%1.tmp").arg(QRandomGenerator::global()->generate64(), 0, 36));
         fd.reset(::open(helper.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (!fd && errno != EEXIST)
             return {};
@@ -190,8 +189,7 @@ bool syncFolder(const QString& folder)
 
 } // namespace
 
-std::optional<int> WriteNumbered(const QString& folder, int first, const NumberedName& name,
-                                 const FileFiller& fill)
+std::optional<int> WriteNumbered(const QString& folder, int first, const NumberedName& name, const FileFiller& fill)
 {
     const WriteRoute route = forcedRoute;
     const bool best = route == WriteRoute::Best;

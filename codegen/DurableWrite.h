@@ -34,8 +34,7 @@ using NumberedName = std::function<QString(int n)>;
 // Returns the number used, or nothing when the write failed; then no file
 // the call made is left, under any name. An exception from fill passes
 // through, after the same clean-up.
-std::optional<int> WriteNumbered(const QString& folder, int first, const NumberedName& name,
-                                 const FileFiller& fill);
+std::optional<int> WriteNumbered(const QString& folder, int first, const NumberedName& name, const FileFiller& fill);
 
 // For tests: from now on WriteNumbered takes this route (Best: its own choice).
 // A forced route that the file system cannot take makes the write fail.

@@ -24,20 +24,34 @@ QImage KareKodOlustur(const QString& giris, int kkDuzey) noexcept
     std::unique_ptr<QRCodeEncoder> kodlayici;
     QImage resim;
 
-    try { metin = giris; } catch (...) {}
-    try { kodlayici = std::make_unique<QRCodeEncoder>(); } catch (...) {}
     try {
-        if (kodlayici) kodlayici->setQRCodeEncodeMode(QRCodeEncoder::ENCODE_MODE::BYTE);
-    } catch (...) {}
+        metin = giris;
+    } catch (...) {
+    }
     try {
-        if (kodlayici) kodlayici->setQRCodeErrorCorrect(QRCodeEncoder::ERROR_CORRECTION::L);
-    } catch (...) {}
+        kodlayici = std::make_unique<QRCodeEncoder>();
+    } catch (...) {
+    }
     try {
-        if (kodlayici) kodlayici->setQRCodeVersion(kkDuzey);
-    } catch (...) {}
+        if (kodlayici)
+            kodlayici->setQRCodeEncodeMode(QRCodeEncoder::ENCODE_MODE::BYTE);
+    } catch (...) {
+    }
     try {
-        if (kodlayici) resim = kodlayici->Encode(metin);
-    } catch (...) {}
+        if (kodlayici)
+            kodlayici->setQRCodeErrorCorrect(QRCodeEncoder::ERROR_CORRECTION::L);
+    } catch (...) {
+    }
+    try {
+        if (kodlayici)
+            kodlayici->setQRCodeVersion(kkDuzey);
+    } catch (...) {
+    }
+    try {
+        if (kodlayici)
+            resim = kodlayici->Encode(metin);
+    } catch (...) {
+    }
     return resim;
 }
 

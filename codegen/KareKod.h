@@ -14,7 +14,7 @@ namespace Tekmira {
 // shows and the QR version it stands for.
 struct BoyutSatiri {
     QLatin1StringView etiket; // "85x85" ...
-    int surum;               // QR version, kkDuzey
+    int surum;                // QR version, kkDuzey
 };
 
 // The ten sizes, in the order of the size list.

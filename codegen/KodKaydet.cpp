@@ -45,9 +45,8 @@ KayitSonucu KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici) 
         if (klasor.isEmpty())
             return KayitSonucu::Basarisiz();
         // The code appears under its name only once it is complete.
-        const std::optional<int> n = WriteNumbered(
-            QDir::fromNativeSeparators(klasor), sayac, KayitAdi,
-            [&](QFile& dosya) { return yazici && yazici(dosya, resim); });
+        const std::optional<int> n = WriteNumbered(QDir::fromNativeSeparators(klasor), sayac, KayitAdi,
+                                                   [&](QFile& dosya) { return yazici && yazici(dosya, resim); });
         if (!n)
             return KayitSonucu::Basarisiz();
         sayac = *n + 1;

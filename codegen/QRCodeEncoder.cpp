@@ -12,9 +12,12 @@ namespace {
 QRencodeMode toLibMode(QRCodeEncoder::ENCODE_MODE mode)
 {
     switch (mode) {
-    case QRCodeEncoder::ENCODE_MODE::NUMERIC: return QR_MODE_NUM;
-    case QRCodeEncoder::ENCODE_MODE::ALPHA_NUMERIC: return QR_MODE_AN;
-    case QRCodeEncoder::ENCODE_MODE::BYTE: return QR_MODE_8;
+    case QRCodeEncoder::ENCODE_MODE::NUMERIC:
+        return QR_MODE_NUM;
+    case QRCodeEncoder::ENCODE_MODE::ALPHA_NUMERIC:
+        return QR_MODE_AN;
+    case QRCodeEncoder::ENCODE_MODE::BYTE:
+        return QR_MODE_8;
     }
     throw QRCodeEncoderError("unknown encode mode");
 }
@@ -22,10 +25,14 @@ QRencodeMode toLibMode(QRCodeEncoder::ENCODE_MODE mode)
 QRecLevel toLibLevel(QRCodeEncoder::ERROR_CORRECTION level)
 {
     switch (level) {
-    case QRCodeEncoder::ERROR_CORRECTION::L: return QR_ECLEVEL_L;
-    case QRCodeEncoder::ERROR_CORRECTION::M: return QR_ECLEVEL_M;
-    case QRCodeEncoder::ERROR_CORRECTION::Q: return QR_ECLEVEL_Q;
-    case QRCodeEncoder::ERROR_CORRECTION::H: return QR_ECLEVEL_H;
+    case QRCodeEncoder::ERROR_CORRECTION::L:
+        return QR_ECLEVEL_L;
+    case QRCodeEncoder::ERROR_CORRECTION::M:
+        return QR_ECLEVEL_M;
+    case QRCodeEncoder::ERROR_CORRECTION::Q:
+        return QR_ECLEVEL_Q;
+    case QRCodeEncoder::ERROR_CORRECTION::H:
+        return QR_ECLEVEL_H;
     }
     throw QRCodeEncoderError("unknown error correction level");
 }
@@ -34,10 +41,10 @@ QRecLevel toLibLevel(QRCodeEncoder::ERROR_CORRECTION level)
 // caller ever has to look at errno.
 [[noreturn]] void failWithErrno(const char* what, int err)
 {
-    const char* why = err == ERANGE ? "the text does not fit"
-                    : err == EINVAL ? "the text or a setting is invalid"
-                    : err == ENOMEM ? "out of memory"
-                                    : "encoder error";
+    const char* why = err == ERANGE   ? "the text does not fit"
+                      : err == EINVAL ? "the text or a setting is invalid"
+                      : err == ENOMEM ? "out of memory"
+                                      : "encoder error";
     throw QRCodeEncoderError(std::string(what) + ": " + why);
 }
 

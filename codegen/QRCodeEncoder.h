@@ -53,10 +53,7 @@ public:
     QImage Encode(const QString& text) const;
 
     // Side in pixels of the picture for a version.
-    static constexpr int pictureSide(int version) noexcept
-    {
-        return PixelsPerModule * (17 + 4 * version) + 1;
-    }
+    static constexpr int pictureSide(int version) noexcept { return PixelsPerModule * (17 + 4 * version) + 1; }
 
 private:
     ENCODE_MODE mode_ = ENCODE_MODE::BYTE;

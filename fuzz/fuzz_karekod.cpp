@@ -51,10 +51,14 @@ int setting(std::uint8_t byte, int first, int count)
 const char* levelName(Level level)
 {
     switch (level) {
-    case Level::L: return "L";
-    case Level::M: return "M";
-    case Level::Q: return "Q";
-    case Level::H: return "H";
+    case Level::L:
+        return "L";
+    case Level::M:
+        return "M";
+    case Level::Q:
+        return "Q";
+    case Level::H:
+        return "H";
     }
     return "?";
 }
@@ -63,13 +67,12 @@ const char* levelName(Level level)
 void checkPicture(const QImage& picture, int version, Level level, const QByteArray& utf8)
 {
     const int side = QRCodeEncoder::pictureSide(version);
-    check(picture.width() == side && picture.height() == side, "picture side is not its version's",
-          utf8, picture.width());
+    check(picture.width() == side && picture.height() == side, "picture side is not its version's", utf8,
+          picture.width());
     const auto read = Testing::decodeWithZxing(picture);
     check(read.has_value(), "picture does not read back", utf8, version);
     check(read->bytes == utf8, "picture reads back as other bytes", utf8, version);
-    check(read->ecLevel == QLatin1StringView(levelName(level)), "picture has another level", utf8,
-          int(level));
+    check(read->ecLevel == QLatin1StringView(levelName(level)), "picture has another level", utf8, int(level));
 }
 
 // At the program's sizes in byte mode at level L the outcome is known
@@ -79,8 +82,8 @@ void checkOutcome(bool made, int version, const QByteArray& utf8)
     if (version < 1 || version > int(Testing::ByteCapacityL.size()))
         return;
     const bool fits = !utf8.isEmpty() && utf8.size() <= Testing::ByteCapacityL[std::size_t(version - 1)];
-    check(made == fits, made ? "code made for a text that does not fit" : "no code for a text that fits",
-          utf8, version);
+    check(made == fits, made ? "code made for a text that does not fit" : "no code for a text that fits", utf8,
+          version);
 }
 
 void fuzzEncoder(int mode, int level, int version, const QString& text)
@@ -98,16 +101,18 @@ void fuzzEncoder(int mode, int level, int version, const QString& text)
             check(!valid && get() == kept, what, utf8, value);
         }
     };
-    setting("mode taken or refused wrongly", mode >= 0 && mode <= 2, mode,
-            [&] { encoder.setQRCodeEncodeMode(Mode(mode)); }, [&] { return encoder.QRCodeEncodeMode(); },
-            Mode(mode), defaults.QRCodeEncodeMode());
-    setting("level taken or refused wrongly", level >= 0 && level <= 3, level,
-            [&] { encoder.setQRCodeErrorCorrect(Level(level)); }, [&] { return encoder.QRCodeErrorCorrect(); },
-            Level(level), defaults.QRCodeErrorCorrect());
-    setting("version taken or refused wrongly",
-            version >= QRCodeEncoder::MinVersion && version <= QRCodeEncoder::MaxVersion, version,
-            [&] { encoder.setQRCodeVersion(version); }, [&] { return encoder.QRCodeVersion(); }, version,
-            defaults.QRCodeVersion());
+    setting(
+        "mode taken or refused wrongly", mode >= 0 && mode <= 2, mode, [&] { encoder.setQRCodeEncodeMode(Mode(mode)); },
+        [&] { return encoder.QRCodeEncodeMode(); }, Mode(mode), defaults.QRCodeEncodeMode());
+    setting(
+        "level taken or refused wrongly", level >= 0 && level <= 3, level,
+        [&] { encoder.setQRCodeErrorCorrect(Level(level)); }, [&] { return encoder.QRCodeErrorCorrect(); },
+        Level(level), defaults.QRCodeErrorCorrect());
+    setting(
+        "version taken or refused wrongly",
+        version >= QRCodeEncoder::MinVersion && version <= QRCodeEncoder::MaxVersion, version,
+        [&] { encoder.setQRCodeVersion(version); }, [&] { return encoder.QRCodeVersion(); }, version,
+        defaults.QRCodeVersion());
 
     QImage picture;
     bool made = true;

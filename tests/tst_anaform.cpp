@@ -15,7 +15,10 @@ using namespace Tekmira::Testing;
 
 namespace {
 
-QWidget* child(QWidget* top, const char* name) { return top->findChild<QWidget*>(name); }
+QWidget* child(QWidget* top, const char* name)
+{
+    return top->findChild<QWidget*>(name);
+}
 
 } // namespace
 
@@ -52,13 +55,11 @@ void TestAnaForm::startsAsLaidOut()
     QVERIFY(w.pictureBox1->isVisible());
     QVERIFY(w.resim->image().isNull());
     QCOMPARE(w.pictureBox1->image().size(), QSize(64, 64));
-    QCOMPARE(w.form.findChild<QPushButton*>("Button1")->toolTip(),
-             QStringLiteral("QR Kodu Veri Kapasitesi?"));
+    QCOMPARE(w.form.findChild<QPushButton*>("Button1")->toolTip(), QStringLiteral("QR Kodu Veri Kapasitesi?"));
     QCOMPARE(w.form.font().pixelSize(), 13);
     // The fixed instruction text fits its box with the face in use.
     const QFontMetrics metrics(w.label1->font());
-    QVERIFY(metrics.boundingRect(QRect(0, 0, 217, 1000), Qt::TextWordWrap, w.label1->text()).height()
-            <= 74);
+    QVERIFY(metrics.boundingRect(QRect(0, 0, 217, 1000), Qt::TextWordWrap, w.label1->text()).height() <= 74);
 }
 
 void TestAnaForm::controlsFollowTheirAnchors_data()

@@ -2,9 +2,9 @@
 // is told of the main and About windows.
 #include "AnaForm.h"
 #include "HakkindaForm.h"
-#include "WindowRegistry.h"
 #include "MainWindowDriver.h"
 #include "PicturesHome.h"
+#include "WindowRegistry.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -207,11 +207,13 @@ void TestAnaFormDesktop::controlsHaveAccessibleNames_data()
     QTest::addColumn<QByteArray>("control");
     QTest::addColumn<QString>("name");
     QTest::addRow("KareKodResim") << false << QByteArray("KareKodResim") << QStringLiteral("QR kodu resmi");
-    QTest::addRow("PictureBox1") << false << QByteArray("PictureBox1") << QStringLiteral("QR kodu okutan telefon resmi");
+    QTest::addRow("PictureBox1") << false << QByteArray("PictureBox1")
+                                 << QStringLiteral("QR kodu okutan telefon resmi");
     QTest::addRow("VeriTxt") << false << QByteArray("VeriTxt") << QStringLiteral("Veri");
     QTest::addRow("Boyut") << false << QByteArray("Boyut") << QStringLiteral("Boyut");
     QTest::addRow("Button1") << false << QByteArray("Button1") << QStringLiteral("QR Kodu Veri Kapasitesi");
-    QTest::addRow("About PictureBox1") << true << QByteArray("PictureBox1") << QStringLiteral("QR kodu okutan telefon resmi");
+    QTest::addRow("About PictureBox1") << true << QByteArray("PictureBox1")
+                                       << QStringLiteral("QR kodu okutan telefon resmi");
     QTest::addRow("About DVIkon") << true << QByteArray("DVIkon") << QStringLiteral("Dorvel web sitesi");
     QTest::addRow("About PictureBox2") << true << QByteArray("PictureBox2") << QStringLiteral("Facebook sayfamız");
     QTest::addRow("About PictureBox3") << true << QByteArray("PictureBox3") << QStringLiteral("Twitter sayfamız");
@@ -238,14 +240,21 @@ void TestAnaFormDesktop::codePictureDescribesItsCode_data()
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("description");
     const QString hundred = QString(100, u'a');
-    QTest::addRow("short text") << "abc" << "85x85" << "85x85: abc";
-    QTest::addRow("exactly the limit") << hundred << "165x165" << "165x165: " + hundred;
-    QTest::addRow("one more is cut") << hundred + u'b' << "165x165" << "165x165: " + hundred + u'…';
+    QTest::addRow("short text") << "abc"
+                                << "85x85"
+                                << "85x85: abc";
+    QTest::addRow("exactly the limit") << hundred << "165x165"
+                                       << "165x165: " + hundred;
+    QTest::addRow("one more is cut") << hundred + u'b' << "165x165"
+                                     << "165x165: " + hundred + u'…';
     // The cut never falls inside a character: the flag at 99-102 goes whole.
     QTest::addRow("cut before a flag") << QString(99, u'a') + QStringLiteral("🇹🇷 sonra") << "165x165"
                                        << "165x165: " + QString(99, u'a') + u'…';
-    QTest::addRow("lines read as one") << "ilk\nikinci" << "85x85" << "85x85: ilk ikinci";
-    QTest::addRow("too long for the size: no code") << QString(18, u'x') << "85x85" << "";
+    QTest::addRow("lines read as one") << "ilk\nikinci"
+                                       << "85x85"
+                                       << "85x85: ilk ikinci";
+    QTest::addRow("too long for the size: no code") << QString(18, u'x') << "85x85"
+                                                    << "";
 }
 
 void TestAnaFormDesktop::codePictureDescribesItsCode()

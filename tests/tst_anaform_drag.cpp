@@ -58,7 +58,8 @@ protected:
 // An environment variable set for the life of the value.
 class Env {
 public:
-    Env(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    Env(const char* name, const QByteArray& value)
+        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
     {
         if (value.isNull())
             qunsetenv(name);
@@ -118,7 +119,10 @@ struct Window {
     QPoint onCode() const { return resim->imageRect().center(); }
 };
 
-int farEnough() { return QApplication::startDragDistance() + 1; }
+int farEnough()
+{
+    return QApplication::startDragDistance() + 1;
+}
 
 unsigned modeOf(const QString& path)
 {

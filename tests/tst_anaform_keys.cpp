@@ -48,9 +48,9 @@ struct Window : Testing::ActiveWindow {
 };
 
 enum class Outcome {
-    Code,        // an 85x85 code of the text, Save enabled
-    EmptyText,   // the empty-text message, focus in the text box
-    LineBreak,   // no code; the text box has a new line
+    Code,      // an 85x85 code of the text, Save enabled
+    EmptyText, // the empty-text message, focus in the text box
+    LineBreak, // no code; the text box has a new line
 };
 
 } // namespace
@@ -75,13 +75,20 @@ void TestAnaFormKeys::createKeys_data()
     QTest::addColumn<Outcome>("outcome");
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
     const Qt::KeyboardModifiers keypad = Qt::ControlModifier | Qt::KeypadModifier;
-    QTest::addRow("Ctrl+Return in the text box") << QByteArray("VeriTxt") << "abc" << int(Qt::Key_Return) << ctrl << Outcome::Code;
-    QTest::addRow("keypad Ctrl+Enter in the text box") << QByteArray("VeriTxt") << "abc" << int(Qt::Key_Enter) << keypad << Outcome::Code;
-    QTest::addRow("Ctrl+Return on the size list") << QByteArray("Boyut") << "abc" << int(Qt::Key_Return) << ctrl << Outcome::Code;
-    QTest::addRow("keypad Ctrl+Enter on About") << QByteArray("HakkindaBtn") << "abc" << int(Qt::Key_Enter) << keypad << Outcome::Code;
-    QTest::addRow("Ctrl+Return, no text") << QByteArray("Boyut") << "" << int(Qt::Key_Return) << ctrl << Outcome::EmptyText;
-    QTest::addRow("plain Return stays a line break") << QByteArray("VeriTxt") << "abc" << int(Qt::Key_Return) << Qt::KeyboardModifiers() << Outcome::LineBreak;
-    QTest::addRow("keypad Enter stays a line break") << QByteArray("VeriTxt") << "abc" << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << Outcome::LineBreak;
+    QTest::addRow("Ctrl+Return in the text box")
+        << QByteArray("VeriTxt") << "abc" << int(Qt::Key_Return) << ctrl << Outcome::Code;
+    QTest::addRow("keypad Ctrl+Enter in the text box")
+        << QByteArray("VeriTxt") << "abc" << int(Qt::Key_Enter) << keypad << Outcome::Code;
+    QTest::addRow("Ctrl+Return on the size list")
+        << QByteArray("Boyut") << "abc" << int(Qt::Key_Return) << ctrl << Outcome::Code;
+    QTest::addRow("keypad Ctrl+Enter on About")
+        << QByteArray("HakkindaBtn") << "abc" << int(Qt::Key_Enter) << keypad << Outcome::Code;
+    QTest::addRow("Ctrl+Return, no text")
+        << QByteArray("Boyut") << "" << int(Qt::Key_Return) << ctrl << Outcome::EmptyText;
+    QTest::addRow("plain Return stays a line break")
+        << QByteArray("VeriTxt") << "abc" << int(Qt::Key_Return) << Qt::KeyboardModifiers() << Outcome::LineBreak;
+    QTest::addRow("keypad Enter stays a line break") << QByteArray("VeriTxt") << "abc" << int(Qt::Key_Enter)
+                                                     << Qt::KeyboardModifiers(Qt::KeypadModifier) << Outcome::LineBreak;
 }
 
 void TestAnaFormKeys::createKeys()

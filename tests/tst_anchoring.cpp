@@ -24,16 +24,15 @@ void TestAnchoring::childrenFollowTheirEdges_data()
 
     const auto all = int(Anchoring::Top | Anchoring::Bottom | Anchoring::Left | Anchoring::Right);
     // The child is laid out at 20, 10, 60 x 30.
-    QTest::addRow("top left stays") << int(Anchoring::Top | Anchoring::Left) << false
-                                    << QRect(20, 10, 60, 30) << QRect(20, 10, 60, 30);
-    QTest::addRow("bottom right moves") << int(Anchoring::Bottom | Anchoring::Right) << false
-                                        << QRect(60, 30, 60, 30) << QRect(-180, -90, 60, 30);
+    QTest::addRow("top left stays") << int(Anchoring::Top | Anchoring::Left) << false << QRect(20, 10, 60, 30)
+                                    << QRect(20, 10, 60, 30);
+    QTest::addRow("bottom right moves") << int(Anchoring::Bottom | Anchoring::Right) << false << QRect(60, 30, 60, 30)
+                                        << QRect(-180, -90, 60, 30);
     QTest::addRow("all four stretch, never below nothing")
         << all << false << QRect(20, 10, 100, 50) << QRect(20, 10, 0, 0);
     QTest::addRow("no edge keeps its place to the centre")
         << 0 << false << QRect(40, 20, 60, 30) << QRect(-80, -40, 60, 30);
-    QTest::addRow("docked to the bottom spans the width")
-        << 0 << true << QRect(0, 90, 240, 30) << QRect(0, -30, 0, 30);
+    QTest::addRow("docked to the bottom spans the width") << 0 << true << QRect(0, 90, 240, 30) << QRect(0, -30, 0, 30);
 }
 
 void TestAnchoring::childrenFollowTheirEdges()

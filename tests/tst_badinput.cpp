@@ -56,8 +56,8 @@ void TestBadInput::badTextNeverBreaksTheWindow_data()
     QTest::addColumn<QString>("entered");
     QTest::addColumn<Route>("route");
     QTest::addColumn<QString>("size");
-    QTest::addColumn<QString>("held");     // what the data box holds afterwards
-    QTest::addColumn<QByteArray>("code");  // what the code reads back as; null: no picture
+    QTest::addColumn<QString>("held");    // what the data box holds afterwards
+    QTest::addColumn<QByteArray>("code"); // what the code reads back as; null: no picture
 
     constexpr qsizetype MiB = 1 << 20;
     const QString ascii = repeated(QStringLiteral("x"), MiB);
@@ -74,11 +74,14 @@ void TestBadInput::badTextNeverBreaksTheWindow_data()
 
     const QString nul = QString(QChar(u'a')) + QChar(0) + u'b';
     QTest::addRow("NUL") << nul << Route::Paste << "85x85" << nul << QByteArray("a\0b", 3);
-    QTest::addRow("tab") << "a\tb" << Route::Paste << "85x85" << "a\tb" << QByteArray("a\tb");
-    QTest::addRow("CR LF") << "a\r\nb" << Route::Paste << "85x85" << "a\nb" << QByteArray("a\nb");
-    QTest::addRow("lone CR") << "a\rb" << Route::Paste << "85x85" << "a\nb" << QByteArray("a\nb");
-    QTest::addRow("emoji")
-        << "\U0001F600" << Route::Paste << "85x85" << "\U0001F600" << QByteArray("\xF0\x9F\x98\x80");
+    QTest::addRow("tab") << "a\tb" << Route::Paste << "85x85"
+                         << "a\tb" << QByteArray("a\tb");
+    QTest::addRow("CR LF") << "a\r\nb" << Route::Paste << "85x85"
+                           << "a\nb" << QByteArray("a\nb");
+    QTest::addRow("lone CR") << "a\rb" << Route::Paste << "85x85"
+                             << "a\nb" << QByteArray("a\nb");
+    QTest::addRow("emoji") << "\U0001F600" << Route::Paste << "85x85"
+                           << "\U0001F600" << QByteArray("\xF0\x9F\x98\x80");
     // Half a pair has no UTF-8 form: rather than a code that reads back as
     // something else, no code at all.
     const QString high = QString(QChar(u'a')) + QChar(0xD800) + u'b';
@@ -88,8 +91,7 @@ void TestBadInput::badTextNeverBreaksTheWindow_data()
     const QString low = QString(QChar(0xDC00)) + u'z';
     QTest::addRow("lone low surrogate") << low << Route::Paste << "85x85" << low << QByteArray();
     const QString swapped = QString(QChar(0xDE00)) + QChar(0xD83D);
-    QTest::addRow("pair in the wrong order")
-        << swapped << Route::Paste << "85x85" << swapped << QByteArray();
+    QTest::addRow("pair in the wrong order") << swapped << Route::Paste << "85x85" << swapped << QByteArray();
 
     for (int row = 0; row < int(BoyutTablosu.size()); ++row) {
         const QString over = ofBytes(ByteCapacityL[std::size_t(row)] + 1);

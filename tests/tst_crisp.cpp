@@ -45,8 +45,8 @@ void TestCrisp::modulesAreSolidBlocks()
             for (int y = 8 * row; y < 8 * row + 8; ++y) {
                 for (int x = 8 * col; x < 8 * col + 8; ++x) {
                     if (shown.pixel(x, y) != expected)
-                        QFAIL(qPrintable(QStringLiteral("module %1,%2 is not solid at %3,%4")
-                                             .arg(col).arg(row).arg(x).arg(y)));
+                        QFAIL(qPrintable(
+                            QStringLiteral("module %1,%2 is not solid at %3,%4").arg(col).arg(row).arg(x).arg(y)));
                 }
             }
         }

@@ -17,12 +17,12 @@ enum class State { Normal, Hover, Pressed, Disabled, KeyboardFocus };
 
 // The flat look as a Qt style sheet states it. Qt's own style sheet
 // renderer serves as the reference for every pixel FlatButton paints.
-const QString FlatSheet = QStringLiteral(
-    "QAbstractButton { background-color: %1; border: 0px; color: black; }"
-    "QAbstractButton:hover { background-color: %2; }"
-    "QAbstractButton:pressed { background-color: %3; }"
-    "QAbstractButton:disabled { color: %4; }")
-                              .arg(Look::Silver.name(), Look::LightGray.name(), Look::Pressed.name(), Look::Gray.name());
+const QString FlatSheet
+    = QStringLiteral("QAbstractButton { background-color: %1; border: 0px; color: black; }"
+                     "QAbstractButton:hover { background-color: %2; }"
+                     "QAbstractButton:pressed { background-color: %3; }"
+                     "QAbstractButton:disabled { color: %4; }")
+          .arg(Look::Silver.name(), Look::LightGray.name(), Look::Pressed.name(), Look::Gray.name());
 
 // One button made in a window of the program's face, as the main window
 // makes its buttons, and brought into the state.
@@ -118,7 +118,7 @@ void TestFlatButton::looksAsItsSheetDraws()
         for (int x = 0; x < flat.width(); ++x) {
             const QColor pixel = flat.pixelColor(x, y);
             nearest = qMin(nearest, std::max({qAbs(pixel.red() - text.red()), qAbs(pixel.green() - text.green()),
-                                          qAbs(pixel.blue() - text.blue())}));
+                                              qAbs(pixel.blue() - text.blue())}));
         }
     }
     QVERIFY2(nearest <= 16, qPrintable(QStringLiteral("the text comes no nearer than %1 to its colour").arg(nearest)));

@@ -101,8 +101,8 @@ std::optional<Measure> measure(QWidget* control, const QString& text)
         QRect box = group->rect();
         for (QWidget* inside : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             box.setBottom(std::min(box.bottom(), inside->geometry().top() - 1));
-        return Measure{box, group->style()->subControlRect(QStyle::CC_GroupBox, &option,
-                                                           QStyle::SC_GroupBoxLabel, group)};
+        return Measure{box,
+                       group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group)};
     }
     return std::nullopt;
 }
@@ -181,10 +181,10 @@ void TestFonts::fixedTextsFitTheirBoxes_data()
     for (const Look::Face& face : faces) {
         for (const Row& row : rows) {
             const QString text = row.text ? QString::fromUtf8(row.text) : QString();
-            QTest::addRow("%s.%s %s %s %d", row.window, row.control, qPrintable(text),
-                          qPrintable(face.family), face.stretch)
-                << QByteArray(row.window) << QByteArray(row.control) << text << face.family
-                << face.stretch << row.grows;
+            QTest::addRow("%s.%s %s %s %d", row.window, row.control, qPrintable(text), qPrintable(face.family),
+                          face.stretch)
+                << QByteArray(row.window) << QByteArray(row.control) << text << face.family << face.stretch
+                << row.grows;
         }
     }
 }
@@ -223,11 +223,15 @@ void TestFonts::fixedTextsFitTheirBoxes()
         m = measure(shown, text);
     }
     QVERIFY2(m, "no measure for this kind of control");
-    QVERIFY2(m->box.contains(m->needed),
-             qPrintable(QStringLiteral("text needs %1,%2 %3x%4 in a box of %5,%6 %7x%8")
-                            .arg(m->needed.x()).arg(m->needed.y()).arg(m->needed.width())
-                            .arg(m->needed.height()).arg(m->box.x()).arg(m->box.y())
-                            .arg(m->box.width()).arg(m->box.height())));
+    QVERIFY2(m->box.contains(m->needed), qPrintable(QStringLiteral("text needs %1,%2 %3x%4 in a box of %5,%6 %7x%8")
+                                                        .arg(m->needed.x())
+                                                        .arg(m->needed.y())
+                                                        .arg(m->needed.width())
+                                                        .arg(m->needed.height())
+                                                        .arg(m->box.x())
+                                                        .arg(m->box.y())
+                                                        .arg(m->box.width())
+                                                        .arg(m->box.height())));
 }
 
 QTEST_MAIN(TestFonts)

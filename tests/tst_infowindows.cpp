@@ -192,8 +192,8 @@ void TestInfoWindows::buttonsOpenTheirWindowModally()
         QCOMPARE(dialog->maximumSize(), clientSize);
         const Qt::WindowFlags flags = dialog->windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);
-        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
-                           | Qt::WindowContextHelpButtonHint)));
+        QVERIFY(
+            !(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
         QVERIFY(dialog->windowIcon().isNull());
         QCOMPARE(dialog->palette().color(QPalette::Window), QColor(0xB0, 0xC4, 0xDE));
         QCOMPARE(dialog->frameGeometry().center(), dialog->screen()->availableGeometry().center());
@@ -262,8 +262,8 @@ void TestInfoWindows::controlsAsLaidOut_data()
                                      << QStringLiteral("E-posta: ") + QString::fromUtf8(Maker::AuthorEmail)
                                      << QPoint(34, 107) << toText << 12 << false << false;
     QTest::addRow("Hakkında Label4") << QByteArray("HakkindaBtn") << QByteArray("Label4")
-                                     << QString::fromUtf8(Maker::RightsNotice) << QPoint(12, 133) << toText
-                                     << 12 << false << false;
+                                     << QString::fromUtf8(Maker::RightsNotice) << QPoint(12, 133) << toText << 12
+                                     << false << false;
 }
 
 void TestInfoWindows::controlsAsLaidOut()
@@ -312,17 +312,15 @@ void TestInfoWindows::picturesAsLaidOut_data()
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QRect>("drawnAt");
     QTest::addColumn<QString>("toolTip");
-    QTest::addRow("PictureBox1") << QByteArray("PictureBox1") << QRect(12, 12, 64, 64)
-                                 << QStringLiteral("qrkodeiconn") << QRect(0, 0, 64, 64) << QString();
+    QTest::addRow("PictureBox1") << QByteArray("PictureBox1") << QRect(12, 12, 64, 64) << QStringLiteral("qrkodeiconn")
+                                 << QRect(0, 0, 64, 64) << QString();
     QTest::addRow("DVIkon") << QByteArray("DVIkon") << QRect(12, 165, 33, 33) << QStringLiteral("DVIkon32")
                             << QRect(0, 0, 33, 33) << QStringLiteral("Dorvel web sitesini ziyaret et");
     // The 64-pixel badges are drawn scaled down into their 48-pixel boxes.
-    QTest::addRow("PictureBox2") << QByteArray("PictureBox2") << QRect(327, 150, 48, 48)
-                                 << QStringLiteral("facebook") << QRect(0, 0, 48, 48)
-                                 << QStringLiteral("Bizi Facebook'ta takip edin");
-    QTest::addRow("PictureBox3") << QByteArray("PictureBox3") << QRect(381, 150, 48, 48)
-                                 << QStringLiteral("twitter") << QRect(0, 0, 48, 48)
-                                 << QStringLiteral("Bizi Twitter'da takip edin");
+    QTest::addRow("PictureBox2") << QByteArray("PictureBox2") << QRect(327, 150, 48, 48) << QStringLiteral("facebook")
+                                 << QRect(0, 0, 48, 48) << QStringLiteral("Bizi Facebook'ta takip edin");
+    QTest::addRow("PictureBox3") << QByteArray("PictureBox3") << QRect(381, 150, 48, 48) << QStringLiteral("twitter")
+                                 << QRect(0, 0, 48, 48) << QStringLiteral("Bizi Twitter'da takip edin");
 }
 
 void TestInfoWindows::picturesAsLaidOut()
@@ -362,16 +360,17 @@ void TestInfoWindows::linksOpenTheirAddress_data()
         QTest::addRow("Form Label2, %s", by) << QByteArray("Button1") << QByteArray("Label2")
                                              << QStringLiteral("https://tr.wikipedia.org/wiki/QR_Code") << way;
         QTest::addRow("Form Label1, %s", by) << QByteArray("Button1") << QByteArray("Label1") << QString() << way;
-        QTest::addRow("Label2 author, %s", by) << QByteArray("HakkindaBtn") << QByteArray("Label2")
-                                               << QString::fromUtf8(Maker::AuthorUrl) << way;
-        QTest::addRow("DVIkon maker, %s", by) << QByteArray("HakkindaBtn") << QByteArray("DVIkon")
-                                              << QString::fromUtf8(Maker::MakerUrl) << way;
-        QTest::addRow("PictureBox2 Facebook, %s", by) << QByteArray("HakkindaBtn") << QByteArray("PictureBox2")
-                                                      << QString::fromUtf8(Maker::FacebookUrl) << way;
-        QTest::addRow("PictureBox3 Twitter, %s", by) << QByteArray("HakkindaBtn") << QByteArray("PictureBox3")
-                                                     << QString::fromUtf8(Maker::TwitterUrl) << way;
+        QTest::addRow("Label2 author, %s", by)
+            << QByteArray("HakkindaBtn") << QByteArray("Label2") << QString::fromUtf8(Maker::AuthorUrl) << way;
+        QTest::addRow("DVIkon maker, %s", by)
+            << QByteArray("HakkindaBtn") << QByteArray("DVIkon") << QString::fromUtf8(Maker::MakerUrl) << way;
+        QTest::addRow("PictureBox2 Facebook, %s", by)
+            << QByteArray("HakkindaBtn") << QByteArray("PictureBox2") << QString::fromUtf8(Maker::FacebookUrl) << way;
+        QTest::addRow("PictureBox3 Twitter, %s", by)
+            << QByteArray("HakkindaBtn") << QByteArray("PictureBox3") << QString::fromUtf8(Maker::TwitterUrl) << way;
         QTest::addRow("Label3 e-mail, %s", by) << QByteArray("HakkindaBtn") << QByteArray("Label3") << QString() << way;
-        QTest::addRow("PictureBox1, %s", by) << QByteArray("HakkindaBtn") << QByteArray("PictureBox1") << QString() << way;
+        QTest::addRow("PictureBox1, %s", by)
+            << QByteArray("HakkindaBtn") << QByteArray("PictureBox1") << QString() << way;
     }
 }
 

@@ -54,8 +54,7 @@ struct Home {
         if (entry.isNull())
             return;
         QDir(path).mkdir(".config");
-        put(".config/user-dirs.dirs",
-            "# written by the test\nXDG_PICTURES_DIR=\"" + entry.toUtf8() + "\"\n");
+        put(".config/user-dirs.dirs", "# written by the test\nXDG_PICTURES_DIR=\"" + entry.toUtf8() + "\"\n");
     }
 
     QString at(const QString& relative) const { return path + u'/' + relative; }
@@ -149,8 +148,8 @@ void checkSavedCode(const QString& path, const QImage& shown, const QByteArray& 
 
 QStringList savedNames(const Home& home)
 {
-    return QDir(home.pictures).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                         QDir::Name);
+    return QDir(home.pictures)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Runs a tool quietly; what it said only when it fails.
@@ -159,8 +158,8 @@ bool run(const QString& program, const QStringList& arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    const bool ran = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+    const bool ran
+        = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (!ran)
         qWarning("%s: %s", qPrintable(program), process.readAll().constData());
     return ran;
@@ -334,10 +333,18 @@ void TestKodKaydet::takenNamesAreNeverReplaced()
     for (const auto& [number, holder] : taken) {
         const QString name = QStringLiteral("Resimler/QR Kodu(%1).png").arg(number);
         switch (holder) {
-        case Holder::Code: home.put(name, earlier); break;
-        case Holder::Folder: QVERIFY(QDir(home.path).mkdir(name)); break;
-        case Holder::Dangling: QVERIFY(QFile::link(home.at("nowhere.png"), home.at(name))); break;
-        case Holder::Link: QVERIFY(QFile::link(home.at("elsewhere.png"), home.at(name))); break;
+        case Holder::Code:
+            home.put(name, earlier);
+            break;
+        case Holder::Folder:
+            QVERIFY(QDir(home.path).mkdir(name));
+            break;
+        case Holder::Dangling:
+            QVERIFY(QFile::link(home.at("nowhere.png"), home.at(name)));
+            break;
+        case Holder::Link:
+            QVERIFY(QFile::link(home.at("elsewhere.png"), home.at(name)));
+            break;
         }
     }
     const QMap<QString, QByteArray> before = home.snapshot();
@@ -470,10 +477,16 @@ void TestKodKaydet::everyFailureLeavesNothing()
         onDisk = static_cast<QFile&>(file).size();
     };
     switch (writer) {
-    case Writer::Png: break;
-    case Writer::Refuses: yazici = [](QIODevice&, const QImage&) { return false; }; break;
+    case Writer::Png:
+        break;
+    case Writer::Refuses:
+        yazici = [](QIODevice&, const QImage&) { return false; };
+        break;
     case Writer::Halfway:
-        yazici = [&](QIODevice& file, const QImage& image) { writeHalf(file, image); return false; };
+        yazici = [&](QIODevice& file, const QImage& image) {
+            writeHalf(file, image);
+            return false;
+        };
         break;
     case Writer::Throws:
         yazici = [&](QIODevice& file, const QImage& image) -> bool {

@@ -56,7 +56,10 @@ void TestMyApplication::closingTheMainWindowEndsTheProgram()
     QTimer watchdog;
     watchdog.setSingleShot(true);
     bool timedOut = false;
-    connect(&watchdog, &QTimer::timeout, [&] { timedOut = true; QCoreApplication::exit(1); });
+    connect(&watchdog, &QTimer::timeout, [&] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
     watchdog.start(10000);
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!timedOut);

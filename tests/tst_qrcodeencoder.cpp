@@ -11,7 +11,6 @@ using namespace Tekmira::Testing;
 
 namespace {
 
-
 // A printable ASCII text of n characters that is not one repeated letter.
 QString sample(int n)
 {

@@ -110,9 +110,8 @@ void AnaForm::InitializeComponent()
     setObjectName(QStringLiteral("AnaForm"));
     setWindowTitle(QStringLiteral("Tekmira"));
     setWindowIcon(Look::programIcon());
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     resize(ClientSize);
     // The smallest window is the one it opens with.
     setMinimumSize(ClientSize);
@@ -204,8 +203,8 @@ void AnaForm::InitializeComponent()
         ->anchor(Boyut, Anchoring::Top | Anchoring::Bottom | Anchoring::Left | Anchoring::Right);
 
     // Stacking: the control listed first lies in front.
-    Look::stackInListedOrder({Button1, PictureBox1, Label1, DurumTxt, KareKodResim, GroupBox2, GroupBox1,
-                              KaydetBtn, HakkindaBtn, OlusturBtn});
+    Look::stackInListedOrder({Button1, PictureBox1, Label1, DurumTxt, KareKodResim, GroupBox2, GroupBox1, KaydetBtn,
+                              HakkindaBtn, OlusturBtn});
 
     // Keyboard order by tab index; equal indices go in listing order, and a
     // group box's index places the control inside it.
@@ -374,10 +373,10 @@ void AnaForm::KareKodResim_ImageChanged()
 {
     // The picture changes only in a Create, which made it of the text and
     // size the controls hold now.
-    KareKodResim->setAccessibleDescription(
-        KareKodResim->image().isNull()
-            ? QString()
-            : Boyut->currentText() + QStringLiteral(": ") + kisaltilmis(VeriTxt->text(), AciklamaSiniri));
+    KareKodResim->setAccessibleDescription(KareKodResim->image().isNull()
+                                               ? QString()
+                                               : Boyut->currentText() + QStringLiteral(": ")
+                                                     + kisaltilmis(VeriTxt->text(), AciklamaSiniri));
 }
 
 void AnaForm::KareKodResim_ItemDrag()

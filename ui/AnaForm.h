@@ -85,10 +85,10 @@ private:
     QComboBox* Boyut = nullptr;
     ToolTip* Aciklama = nullptr;
     QAction* KopyalaMenu = nullptr;
-    QShortcut* OlusturKisayol = nullptr;       // Ctrl+Return
+    QShortcut* OlusturKisayol = nullptr;          // Ctrl+Return
     QShortcut* OlusturTusTakimiKisayol = nullptr; // Ctrl+Enter on the keypad
-    QShortcut* KaydetKisayol = nullptr;        // Ctrl+S
-    QShortcut* YardimKisayol = nullptr;        // F1
+    QShortcut* KaydetKisayol = nullptr;           // Ctrl+S
+    QShortcut* YardimKisayol = nullptr;           // F1
 
     // Made at the first drag; removed with the window, when the program ends.
     std::unique_ptr<SuruklemeKlasoru> surukleme_;

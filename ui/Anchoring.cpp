@@ -21,8 +21,7 @@ std::pair<int, int> place(int start, int length, int delta, bool nearEdge, bool 
 
 } // namespace
 
-Anchoring::Anchoring(QWidget* parent, QSize designSize)
-    : QObject(parent), parent_(parent), designSize_(designSize)
+Anchoring::Anchoring(QWidget* parent, QSize designSize) : QObject(parent), parent_(parent), designSize_(designSize)
 {
     parent_->installEventFilter(this);
 }

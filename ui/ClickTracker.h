@@ -16,8 +16,7 @@ public:
     {
         const bool wasPressed = pressed_;
         pressed_ = false;
-        return wasPressed && event->button() == Qt::LeftButton
-               && control->rect().contains(event->position().toPoint());
+        return wasPressed && event->button() == Qt::LeftButton && control->rect().contains(event->position().toPoint());
     }
 
 private:

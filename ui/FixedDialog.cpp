@@ -7,15 +7,17 @@
 
 namespace Tekmira {
 
-FixedDialog::FixedDialog(QWidget* parent) : QDialog(parent) {}
+FixedDialog::FixedDialog(QWidget* parent) : QDialog(parent)
+{
+}
 
 void FixedDialog::setLook(const QString& title, QSize clientSize, const QColor& background, const QFont& font)
 {
     setWindowTitle(title);
     // A title and a close box, nothing else: no minimise, maximise or
     // context-help box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon());
     setSizeGripEnabled(false);
     setFixedSize(clientSize);

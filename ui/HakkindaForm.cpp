@@ -83,8 +83,8 @@ void HakkindaForm::InitializeComponent()
     ToolTip1->SetToolTip(PictureBox3, QStringLiteral("Bizi Twitter'da takip edin"));
 
     // Stacking: the control listed first lies in front.
-    Look::stackInListedOrder({PictureBox1, Label1, Label6, Label5, Label2, Label3, Label4, DVIkon,
-                              PictureBox2, PictureBox3});
+    Look::stackInListedOrder(
+        {PictureBox1, Label1, Label6, Label5, Label2, Label3, Label4, DVIkon, PictureBox2, PictureBox3});
 
     // Pictures have no text of their own; a screen reader names them so.
     PictureBox1->setAccessibleName(QStringLiteral("QR kodu okutan telefon resmi"));

@@ -27,7 +27,9 @@ QString anaKlasor()
 } // namespace
 
 // QTemporaryDir makes the folder with mkdtemp: mode 0700.
-SuruklemeKlasoru::SuruklemeKlasoru() : klasor_(anaKlasor() + QStringLiteral("/tekmira-surukle-XXXXXX")) {}
+SuruklemeKlasoru::SuruklemeKlasoru() : klasor_(anaKlasor() + QStringLiteral("/tekmira-surukle-XXXXXX"))
+{
+}
 
 QString SuruklemeKlasoru::yol() const
 {

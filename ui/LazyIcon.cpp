@@ -52,8 +52,7 @@ QSize LazyIcon::actualSize(const QSize& size, QIcon::Mode, QIcon::State)
         return {};
     const QSize own(side, side);
     // As QIcon does: never larger than asked, never scaled up.
-    return own.width() > size.width() || own.height() > size.height() ? own.scaled(size, Qt::KeepAspectRatio)
-                                                                       : own;
+    return own.width() > size.width() || own.height() > size.height() ? own.scaled(size, Qt::KeepAspectRatio) : own;
 }
 
 QPixmap LazyIcon::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state)

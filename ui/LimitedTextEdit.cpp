@@ -8,7 +8,9 @@
 
 namespace Tekmira {
 
-LimitedTextEdit::LimitedTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+LimitedTextEdit::LimitedTextEdit(QWidget* parent) : QPlainTextEdit(parent)
+{
+}
 
 int LimitedTextEdit::length() const
 {

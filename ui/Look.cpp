@@ -75,7 +75,7 @@ void tileBackground(QWidget* widget)
     // brush carrying the tile's colour too, so whatever the style derives
     // from the background (frame lines, for one) matches it.
     palette.setBrush(QPalette::Window, tile.size() == QSize(1, 1) ? QBrush(tile.pixelColor(0, 0))
-                                                                 : QBrush(Tile, QPixmap::fromImage(tile)));
+                                                                  : QBrush(Tile, QPixmap::fromImage(tile)));
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QColor>
-#include <QPalette>
 #include <QFont>
 #include <QIcon>
 #include <QImage>
+#include <QPalette>
 #include <QString>
 
 #include <initializer_list>

@@ -15,8 +15,8 @@ namespace {
 QWidget* shownMainWindow()
 {
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == QLatin1StringView("AnaForm") && top->isVisible()
-            && top->windowHandle() && top->windowHandle()->isExposed())
+        if (top->objectName() == QLatin1StringView("AnaForm") && top->isVisible() && top->windowHandle()
+            && top->windowHandle()->isExposed())
             return top;
     }
     return nullptr;

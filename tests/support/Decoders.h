@@ -10,8 +10,8 @@ namespace Tekmira::Testing {
 
 // What an independent reader found in a picture of a QR code.
 struct Decoded {
-    QByteArray bytes;  // the raw data, no character set applied
-    QString ecLevel;   // "L", "M", "Q", "H" (zxing only; empty from zbar)
+    QByteArray bytes; // the raw data, no character set applied
+    QString ecLevel;  // "L", "M", "Q", "H" (zxing only; empty from zbar)
 };
 
 // Each reader gets the picture with a white quiet zone of 4 modules added,

@@ -23,8 +23,8 @@ std::optional<Decoded> decodeWithZbar(const QImage& picture)
     // Hand back the bytes as stored, without guessing a character set.
     zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
 
-    std::unique_ptr<zbar::zbar_image_t, decltype(&zbar::zbar_image_destroy)> image(
-        zbar::zbar_image_create(), &zbar::zbar_image_destroy);
+    std::unique_ptr<zbar::zbar_image_t, decltype(&zbar::zbar_image_destroy)> image(zbar::zbar_image_create(),
+                                                                                   &zbar::zbar_image_destroy);
     zbar::zbar_image_set_format(image.get(), zbar_fourcc('Y', '8', '0', '0'));
     zbar::zbar_image_set_size(image.get(), unsigned(grey.width()), unsigned(grey.height()));
     zbar::zbar_image_set_data(image.get(), packed.constData(), unsigned(packed.size()), nullptr);
@@ -34,8 +34,7 @@ std::optional<Decoded> decodeWithZbar(const QImage& picture)
     const zbar::zbar_symbol_t* symbol = zbar::zbar_image_first_symbol(image.get());
     if (!symbol)
         return std::nullopt;
-    return Decoded{QByteArray(zbar::zbar_symbol_get_data(symbol),
-                              qsizetype(zbar::zbar_symbol_get_data_length(symbol))),
+    return Decoded{QByteArray(zbar::zbar_symbol_get_data(symbol), qsizetype(zbar::zbar_symbol_get_data_length(symbol))),
                    {}};
 }
 

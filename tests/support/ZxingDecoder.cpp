@@ -26,8 +26,7 @@ using ReaderSettings = ZXing::DecodeHints;
 
 QImage withQuietZone(const QImage& picture, int border)
 {
-    QImage framed(picture.width() + 2 * border, picture.height() + 2 * border,
-                  QImage::Format_Grayscale8);
+    QImage framed(picture.width() + 2 * border, picture.height() + 2 * border, QImage::Format_Grayscale8);
     framed.fill(Qt::white);
     QPainter painter(&framed);
     painter.drawImage(border, border, picture);
@@ -42,9 +41,7 @@ std::optional<Decoded> decodeWithZxing(const QImage& picture)
     settings.setFormats(ZXing::BarcodeFormat::QRCode);
     settings.setTryHarder(true);
     const auto result = ZXing::ReadBarcode(
-        {grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-         int(grey.bytesPerLine())},
-        settings);
+        {grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum, int(grey.bytesPerLine())}, settings);
     if (!result.isValid())
         return std::nullopt;
     const auto& bytes = result.bytes();
