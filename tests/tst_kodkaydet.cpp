@@ -308,7 +308,9 @@ void TestKodKaydet::takenNamesAreNeverReplaced_data()
     QTest::addColumn<QList<int>>("numbers"); // of the next two saves
     using H = Holder;
     for (const auto& [route, through] : routes) {
-        auto row = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", name, through) << route; };
+        auto row = [route = route, through = through](const char* name) -> QTestData& {
+            return QTest::addRow("%s, %s", name, through) << route;
+        };
         row("code from an earlier run") << QList<Taken>{{1, H::Code}} << QList<int>{2, 3};
         row("a folder") << QList<Taken>{{1, H::Folder}} << QList<int>{2, 3};
         row("a link to nothing") << QList<Taken>{{1, H::Dangling}} << QList<int>{2, 3};
@@ -419,7 +421,9 @@ void TestKodKaydet::everyFailureLeavesNothing_data()
 
     const QString resimler = QStringLiteral("$HOME/Resimler");
     for (const auto& [route, through] : routes) {
-        auto row = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", name, through) << route; };
+        auto row = [route = route, through = through](const char* name) -> QTestData& {
+            return QTest::addRow("%s, %s", name, through) << route;
+        };
         row("no picture shown") << resimler << There::Folder << false << Writer::Png;
         row("no user-dirs, no ~/Pictures") << QString() << There::Nothing << true << Writer::Png;
         row("folder named is missing") << resimler << There::Nothing << true << Writer::Png;
