@@ -207,10 +207,10 @@ def case_main(s, args):
 
     larger = "133x133" if s.server == X11 else "85x85"
     if s.server == WAYLAND:
-        print("NOT CHECKED on weston headless: a larger size. The size list's items cannot be "
-              "chosen through the bus (Qt 6.4 offers no Selection there), no key reaches the "
-              "program, and opening the list's popup on a compositor without a seat crashes Qt's "
-              "Wayland plugin; the saves below stay at 85x85.")
+        print("NOT CHECKED on weston headless: a larger size. The suite chooses a size with the "
+              "keys, as a screen reader user does, and without a seat no key reaches the program; "
+              "opening the list's popup on a compositor without a seat crashes Qt's Wayland "
+              "plugin. The saves below stay at 85x85.")
     main.create("abc", larger)
     if s.server == X11:
         time.sleep(0.3)
