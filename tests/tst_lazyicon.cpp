@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Tekmira;
 
 namespace {
@@ -44,7 +46,7 @@ private slots:
     void picksTheSizeThatCovers_data();
     void picksTheSizeThatCovers();
     void listsAFolderOnlyWhenFirstUsed();
-    void programIconHasItsNineSizes();
+    void programIconHasEverySize();
 };
 
 void TestLazyIcon::readsASizeOnlyWhenAskedAndKeepsIt()
@@ -122,11 +124,14 @@ void TestLazyIcon::listsAFolderOnlyWhenFirstUsed()
     QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}}));
 }
 
-void TestLazyIcon::programIconHasItsNineSizes()
+void TestLazyIcon::programIconHasEverySize()
 {
     const QIcon icon = Look::programIcon();
+    // The build's sizes, smallest first as the icon lists them.
+    QList<int> sides{TEKMIRA_ICON_SIDES};
+    std::sort(sides.begin(), sides.end());
     QList<QSize> expected;
-    for (int side : {16, 24, 32, 48, 64, 72, 96, 128, 256})
+    for (int side : sides)
         expected << QSize(side, side);
     QCOMPARE(icon.availableSizes(), expected);
     for (const QSize& size : expected) {

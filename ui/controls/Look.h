@@ -60,7 +60,7 @@ void tileBackground(QWidget* widget);
 // A picture the program carries, by its name ("arkaplan", "qrkodeiconn", ...).
 QImage picture(const QString& name);
 
-// The program's icon in all nine sizes it is drawn in.
+// The program's icon in every size the build put into the program.
 QIcon programIcon();
 
 // Stacks sibling controls so that the one listed first lies in front.
