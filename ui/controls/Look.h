@@ -21,7 +21,6 @@ inline const QColor Silver{0xC0, 0xC0, 0xC0};
 inline const QColor LightGray{0xD3, 0xD3, 0xD3};
 inline const QColor Gray{0x80, 0x80, 0x80}; // a disabled button's text
 inline const QColor Pressed{64, 64, 64};
-inline const QColor Tile{74, 125, 188}; // the arkaplan picture
 
 // A face the windows' text is drawn in: a family and the stretch (in
 // percent) that brings its letters to Tahoma's width.
