@@ -83,8 +83,8 @@ void watchFirstPaint()
 // What is started, and what Tekmira's start-up is divided by in each column.
 struct Kind {
     const char* name;                     // as the child is told it
-    const char* peer;                     // the column heading after "Tekmira ÷ "
-    std::unique_ptr<QWidget> (*window)(); // nothing: the program itself
+    const char* peer;                     // the column heading after "Tekmira ÷ "; nothing for the program
+    std::unique_ptr<QWidget> (*window)(); // nothing for the program, which makes its own
 };
 
 std::unique_ptr<QWidget> controlsWindow(Peers::Dress dress)
@@ -94,10 +94,11 @@ std::unique_ptr<QWidget> controlsWindow(Peers::Dress dress)
     return window;
 }
 
-// The toolkit's own floor first: an empty window of AnaForm's size, and the
-// same with one line of text, which also brings up the font system.
+// The program, then the toolkit's own floor: an empty window of AnaForm's
+// size, and the same with one line of text, which also brings up the font
+// system; then AnaForm's controls as the toolkit gives them and in its look.
 const Kind Kinds[] = {
-    {"tekmira", "Tekmira", nullptr},
+    {"tekmira", nullptr, nullptr},
     {"bare", "empty QWidget", [] { return std::make_unique<QWidget>(); }},
     {"label", "QLabel window",
      [] { return std::unique_ptr<QWidget>(std::make_unique<QLabel>(QStringLiteral("Hazır"))); }},
