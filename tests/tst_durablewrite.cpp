@@ -242,11 +242,13 @@ void TestDurableWrite::eachCodeAppearsComplete_data()
 {
     QTest::addColumn<WriteRoute>("route");
     QTest::addColumn<bool>("inPlace");    // the route writes under the final name
-    QTest::addColumn<bool>("withHelper"); // the route writes under a hidden helper name
+    QTest::addColumn<bool>("withHelper"); // the route makes a hidden helper name (or marker)
     QTest::addRow("unnamed file") << WriteRoute::UnnamedFile << false << false;
     QTest::addRow("hidden name") << WriteRoute::HiddenName << false << true;
-    // The last resort, where links are impossible: the watch sees it write in place.
-    QTest::addRow("exclusive create") << WriteRoute::ExclusiveCreate << true << false;
+    QTest::addRow("hidden name, renamed") << WriteRoute::HiddenRename << false << true;
+    // The last resort, where nothing atomic works: the watch sees it write
+    // in place, with a marker beside it until it is complete.
+    QTest::addRow("exclusive create") << WriteRoute::ExclusiveCreate << true << true;
 }
 
 void TestDurableWrite::eachCodeAppearsComplete()
@@ -281,13 +283,13 @@ void TestDurableWrite::eachCodeAppearsComplete()
             const auto& [mask, on] = events[i];
             if (on == name && appeared < 0 && (mask & (IN_CREATE | IN_MOVED_TO)))
                 appeared = i;
-            else if (on == name && appeared >= 0 && (mask & (IN_MODIFY | IN_CLOSE_WRITE)))
+            else if (on == name && appeared >= 0 && (mask & IN_MODIFY))
                 writtenAfter = true;
             else if (on != name && on.startsWith(u'.') && (mask & IN_CREATE))
                 helpersMade.insert(on);
-            else if (on != name && on.startsWith(u'.') && (mask & IN_DELETE))
+            else if (on != name && on.startsWith(u'.') && (mask & (IN_DELETE | IN_MOVED_FROM)))
                 helpersGone.insert(on);
-            // No other code's name is touched.
+            // (Closing the file after its rename is no write.) No other code's name is touched.
             QVERIFY2(on == name || !isCodeName(on), qPrintable(on));
         }
         QVERIFY2(appeared >= 0, qPrintable(name));
@@ -313,7 +315,9 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode_data()
     QTest::addRow("unnamed file") << WriteRoute::UnnamedFile << Leftover::Nothing;
     // The kill leaves the helper no chance to go; it holds no code's name.
     QTest::addRow("hidden name") << WriteRoute::HiddenName << Leftover::Helper;
-    // What the other two exist to prevent, so the check is seen to catch it.
+    QTest::addRow("hidden name, renamed") << WriteRoute::HiddenRename << Leftover::Helper;
+    // What the others exist to prevent, so the check is seen to catch it;
+    // its marker tells it for a broken code.
     QTest::addRow("exclusive create") << WriteRoute::ExclusiveCreate << Leftover::HalfCode;
 }
 
@@ -347,6 +351,20 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     char byte = 0;
     const bool wasWriting = ::read(inside[0], &byte, 1) == 1;
     ::close(inside[0]);
+    auto killed = qScopeGuard([&] { ::kill(child, SIGKILL); });
+
+    // A save here while the other copy is still writing leaves its work alone.
+    const QStringList whileWriting = home.saved();
+    int sayac = 1;
+    QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
+    const int mine = leftover == Leftover::HalfCode ? 2 : 1;
+    QCOMPARE(sayac, mine + 1);
+    QStringList alongside = whileWriting;
+    alongside.append(QStringLiteral("QR Kodu(%1).png").arg(mine));
+    alongside.sort();
+    QCOMPARE(home.saved(), alongside);
+
+    killed.dismiss();
     ::kill(child, SIGKILL);
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
@@ -356,8 +374,11 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     QStringList codes, others;
     for (const QString& name : home.saved())
         (isCodeName(name) ? codes : others).append(name);
-    QCOMPARE(codes, leftover == Leftover::HalfCode ? QStringList{"QR Kodu(1).png"} : QStringList());
-    QCOMPARE(others.size(), leftover == Leftover::Helper ? 1 : 0);
+    QStringList expected{QStringLiteral("QR Kodu(%1).png").arg(mine)};
+    if (leftover == Leftover::HalfCode)
+        expected.prepend("QR Kodu(1).png");
+    QCOMPARE(codes, expected);
+    QCOMPARE(others.size(), leftover == Leftover::Nothing ? 0 : 1);
     if (leftover == Leftover::HalfCode) {
         QByteArray png;
         QBuffer buffer(&png);
@@ -366,10 +387,13 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
         QVERIFY(half.size() < png.size() && png.startsWith(half));
     }
 
-    // The next run's first save is not pushed past a broken file.
-    int sayac = 1;
+    // The next save removes what the dead copy left, and its number is free again.
+    sayac = 1;
     QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
-    QCOMPARE(sayac, leftover == Leftover::HalfCode ? 3 : 2);
+    QCOMPARE(sayac, 3 - mine + 1);
+    QCOMPARE(home.saved(), QStringList({"QR Kodu(1).png", "QR Kodu(2).png"}));
+    checkSavedCode(home.code(1), picture, "abc", 85);
+    checkSavedCode(home.code(2), picture, "abc", 85);
 }
 
 void TestDurableWrite::savesOnFat_data()
@@ -380,6 +404,8 @@ void TestDurableWrite::savesOnFat_data()
     // refused, and the save left to itself falls through to the last one.
     QTest::addRow("unnamed file") << WriteRoute::UnnamedFile << false;
     QTest::addRow("hidden name") << WriteRoute::HiddenName << false;
+    // Nor renames that never replace, through FUSE (the kernel's own vfat has them).
+    QTest::addRow("hidden name, renamed") << WriteRoute::HiddenRename << false;
     QTest::addRow("exclusive create") << WriteRoute::ExclusiveCreate << true;
     QTest::addRow("left to itself") << WriteRoute::Best << true;
 }
