@@ -418,8 +418,21 @@ void TestDurableWrite::savesOnFat()
     const QString mkfs = QStandardPaths::findExecutable("mkfs.fat", {"/usr/sbin", "/sbin"});
     const QString fusefat = QStandardPaths::findExecutable("fusefat");
     const QString fusermount = QStandardPaths::findExecutable("fusermount");
-    if (mkfs.isEmpty() || fusefat.isEmpty() || fusermount.isEmpty())
-        QSKIP("needs mkfs.fat (dosfstools) and fusefat");
+    QStringList missing;
+    if (mkfs.isEmpty())
+        missing << "mkfs.fat (dosfstools)";
+    if (fusefat.isEmpty())
+        missing << "fusefat";
+    if (fusermount.isEmpty())
+        missing << "fusermount (fuse3)";
+    // They are the project's own test packages: CI, which installs them,
+    // must not pass without this test.
+    if (!missing.isEmpty()) {
+        const QByteArray why = "needs " + missing.join(", ").toUtf8();
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            QFAIL(why.constData());
+        QSKIP(why.constData());
+    }
     QTemporaryDir disk;
     QVERIFY(disk.isValid());
     const QString image = disk.filePath("stick.img");
