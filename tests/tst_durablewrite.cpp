@@ -15,11 +15,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <stdexcept>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,6 +118,10 @@ private slots:
     void cleanup();
     void everyFailureLeavesNothing_data();
     void everyFailureLeavesNothing();
+    void picturesFolderAsNamed_data();
+    void picturesFolderAsNamed();
+    void writableButUnreadableFolder_data();
+    void writableButUnreadableFolder();
     void eachCodeAppearsComplete_data();
     void eachCodeAppearsComplete();
     void killedWhileWritingLeavesNoCode_data();
@@ -236,6 +244,129 @@ void TestDurableWrite::everyFailureLeavesNothing()
     QCOMPARE(home.snapshot(), before);
     if (writer == Writer::Halfway || writer == Writer::Throws)
         QVERIFY(onDisk > 0);
+}
+
+// The names in a folder, byte for byte, as the kernel has them.
+QList<QByteArray> entriesIn(const QByteArray& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, ".."))
+                names.append(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void TestDurableWrite::picturesFolderAsNamed_data()
+{
+    // entry: the bytes of XDG_PICTURES_DIR; folders: made in the home;
+    // saved: the folder the code goes into, relative to the home (null:
+    // the save fails).
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QList<QByteArray>>("folders");
+    QTest::addColumn<QByteArray>("saved");
+    const QList<QByteArray> resimler{"Resimler"};
+    QTest::addRow("trailing slashes") << QByteArray("$HOME/Resimler//") << resimler << QByteArray("Resimler");
+    QTest::addRow("a dot on the way") << QByteArray("$HOME/./Resimler") << resimler << QByteArray("Resimler");
+    QTest::addRow("a double slash") << QByteArray("$HOME//Resimler") << resimler << QByteArray("Resimler");
+    // Latin-1, not UTF-8: the lookup cannot give the name as the settings
+    // have it, so no save goes anywhere, least of all into a look-alike.
+    QTest::addRow("not UTF-8") << QByteArray("$HOME/caf\xe9") << QList<QByteArray>{"caf\xe9"} << QByteArray();
+    QTest::addRow("not UTF-8, beside its look-alike")
+        << QByteArray("$HOME/caf\xe9") << QList<QByteArray>{"caf\xe9", "caf\xef\xbf\xbd"} << QByteArray();
+}
+
+void TestDurableWrite::picturesFolderAsNamed()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QList<QByteArray>, folders);
+    QFETCH(QByteArray, saved);
+    Home home(QString{});
+    const QByteArray base = QFile::encodeName(home.path) + '/';
+    QVERIFY(QDir(home.path).mkdir(".config"));
+    home.put(".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"" + entry + "\"\n");
+    for (const QByteArray& folder : folders)
+        QCOMPARE(::mkdir((base + folder).constData(), 0700), 0);
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    const auto remove = qScopeGuard([&] {
+        for (const QByteArray& folder : folders) {
+            for (const QByteArray& name : entriesIn(base + folder))
+                ::unlink((base + folder + '/' + name).constData());
+            ::rmdir((base + folder).constData());
+        }
+    });
+
+    int sayac = 1;
+    const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
+    const KayitSonucu sonuc = KodKaydet(picture, sayac);
+    QCOMPARE(sonuc.klasor(), saved.isNull() ? QString() : QFile::decodeName(base + saved));
+    QCOMPARE(sayac, saved.isNull() ? 1 : 2);
+    for (const QByteArray& folder : folders)
+        QCOMPARE(entriesIn(base + folder), folder == saved ? QList<QByteArray>{"QR Kodu(1).png"} : QList<QByteArray>());
+}
+
+namespace {
+// A folder that may be written but not listed: the user's own at mode 0300,
+// or a drop box of root's (1733) that anyone may write into.
+enum class Unreadable { Own, DropBox };
+} // namespace
+
+void TestDurableWrite::writableButUnreadableFolder_data()
+{
+    QTest::addColumn<WriteRoute>("route");
+    QTest::addColumn<Unreadable>("folder");
+    for (const auto& [route, through] : routes) {
+        QTest::addRow("mode 0300, %s", through) << route << Unreadable::Own;
+        QTest::addRow("root's drop box, %s", through) << route << Unreadable::DropBox;
+    }
+}
+
+void TestDurableWrite::writableButUnreadableFolder()
+{
+    QFETCH(WriteRoute, route);
+    QFETCH(Unreadable, folder);
+    ForceWriteRoute(route);
+    // Root reads every folder; the save then runs as a user without rights
+    // beyond the folder's.
+    const bool root = ::geteuid() == 0;
+    const uid_t user = root ? 65534 : ::geteuid(); // nobody
+    const gid_t group = root ? 65534 : ::getegid();
+    if (folder == Unreadable::DropBox && !root)
+        QSKIP("only root can make a drop box of root's");
+    Home home;
+    const QByteArray pictures = QFile::encodeName(home.pictures);
+    QCOMPARE(::chmod(QFile::encodeName(home.path).constData(), 0711), 0);
+    QCOMPARE(::chmod(QFile::encodeName(home.at(".config")).constData(), 0755), 0);
+    if (folder == Unreadable::Own) {
+        QCOMPARE(::chown(pictures.constData(), user, group), 0);
+        QCOMPARE(::chmod(pictures.constData(), 0300), 0);
+    } else {
+        QCOMPARE(::chmod(pictures.constData(), 01733), 0);
+    }
+    const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0))
+            ::_exit(3);
+        // Not able to list the folder is what this case is about.
+        if (::opendir(pictures.constData()))
+            ::_exit(4);
+        int sayac = 1;
+        const KayitSonucu sonuc = KodKaydet(picture, sayac);
+        ::_exit(!sonuc.basarili() ? 1 : sonuc.klasor() == home.pictures && sayac == 2 ? 0 : 2);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    // 0: saved and said so; 1: said it failed.
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(home.saved(), QStringList{"QR Kodu(1).png"});
+    checkSavedCode(home.code(1), picture, "abc", 85);
 }
 
 void TestDurableWrite::eachCodeAppearsComplete_data()
