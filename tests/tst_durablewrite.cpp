@@ -122,6 +122,9 @@ private slots:
     void picturesFolderAsNamed();
     void writableButUnreadableFolder_data();
     void writableButUnreadableFolder();
+    void eachRouteSyncsBeforeNaming_data();
+    void eachRouteSyncsBeforeNaming();
+    void helperLeftByAFailedRemovalGoesNextSave();
     void eachCodeAppearsComplete_data();
     void eachCodeAppearsComplete();
     void killedWhileWritingLeavesNoCode_data();
@@ -367,6 +370,104 @@ void TestDurableWrite::writableButUnreadableFolder()
     QCOMPARE(WEXITSTATUS(status), 0);
     QCOMPARE(home.saved(), QStringList{"QR Kodu(1).png"});
     checkSavedCode(home.code(1), picture, "abc", 85);
+}
+
+namespace {
+// One save through route in a process of its own, its system calls
+// recorded (see SyscallLog.cpp); the record, one call a line. failUnlink:
+// the removal of names holding it fails.
+QList<QByteArray> recordedSave(const Home& home, WriteRoute route, const QByteArray& failUnlink = {})
+{
+    const QString log = home.at("calls.log");
+    QProcess saver;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", TEKMIRA_SYSCALLLOG);
+    env.insert("TEKMIRA_SYSCALL_LOG", log);
+    env.insert("TEKMIRA_FAIL_UNLINK", QString::fromUtf8(failUnlink));
+    // A sanitized saver: its runtime is not the first library loaded.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    saver.setProcessEnvironment(env);
+    saver.setProcessChannelMode(QProcess::ForwardedChannels);
+    saver.start(TEKMIRA_SAVEONCE, {QString::number(int(route))});
+    if (!saver.waitForFinished(30000) || saver.exitStatus() != QProcess::NormalExit || saver.exitCode() != 0)
+        return {};
+    QList<QByteArray> calls = readAll(log).split('\n');
+    calls.removeAll(QByteArray());
+    QFile::remove(log);
+    return calls;
+}
+
+qsizetype indexOf(const QList<QByteArray>& calls, const QByteArray& start, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < calls.size(); ++i)
+        if (calls[i].startsWith(start))
+            return i;
+    return -1;
+}
+} // namespace
+
+void TestDurableWrite::eachRouteSyncsBeforeNaming_data()
+{
+    // naming: the call from which the file counts as a code: the link or
+    // rename that gives it its name, or, written in place, the removal of
+    // its marker.
+    QTest::addColumn<WriteRoute>("route");
+    QTest::addColumn<QByteArray>("naming");
+    QTest::addColumn<QByteArray>("made"); // the call that tells the file's inode
+    const QByteArray named = "name QR Kodu(1).png ";
+    QTest::addRow("unnamed file") << WriteRoute::UnnamedFile << named << named;
+    QTest::addRow("hidden name") << WriteRoute::HiddenName << named << named;
+    QTest::addRow("hidden name, renamed") << WriteRoute::HiddenRename << named << named;
+    QTest::addRow("exclusive create") << WriteRoute::ExclusiveCreate << QByteArray("unlink .tekmira-")
+                                      << QByteArray("create QR Kodu(1).png ");
+}
+
+void TestDurableWrite::eachRouteSyncsBeforeNaming()
+{
+    QFETCH(WriteRoute, route);
+    QFETCH(QByteArray, naming);
+    QFETCH(QByteArray, made);
+    Home home;
+    const QList<QByteArray> calls = recordedSave(home, route);
+    QVERIFY2(!calls.isEmpty(), "the save did not go through");
+    const QByteArray record = calls.join('\n');
+    checkSavedCode(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
+
+    const qsizetype madeAt = indexOf(calls, made);
+    QVERIFY2(madeAt >= 0, record.constData());
+    const QByteArray inode = calls[madeAt].mid(made.size());
+    const qsizetype namedAt = indexOf(calls, naming);
+    QVERIFY2(namedAt >= 0, record.constData());
+    if (route == WriteRoute::ExclusiveCreate)
+        QVERIFY2(calls[namedAt].endsWith(".part"), record.constData());
+    struct stat folder = {};
+    QCOMPARE(::stat(QFile::encodeName(home.pictures).constData(), &folder), 0);
+
+    // The file's bytes are on disk before it counts as a code...
+    const qsizetype fileSynced = indexOf(calls, "fsync " + inode + " file");
+    QVERIFY2(fileSynced >= 0 && fileSynced < namedAt, record.constData());
+    // ...and its name is, before the save says it saved.
+    const qsizetype reported = indexOf(calls, "reported ");
+    QCOMPARE(reported, calls.size() - 1);
+    QCOMPARE(calls[reported], QByteArray("reported 1"));
+    const qsizetype folderSynced
+        = indexOf(calls, "fsync " + QByteArray::number(quint64(folder.st_ino)) + " dir", namedAt);
+    QVERIFY2(folderSynced > namedAt && folderSynced < reported, record.constData());
+}
+
+void TestDurableWrite::helperLeftByAFailedRemovalGoesNextSave()
+{
+    Home home;
+    QVERIFY(!recordedSave(home, WriteRoute::HiddenName, ".tekmira-").isEmpty());
+    const QStringList left = home.saved();
+    QCOMPARE(left.size(), 2);
+    QCOMPARE(left[1], QStringLiteral("QR Kodu(1).png"));
+    QVERIFY2(left[0].startsWith(".tekmira-") && left[0].endsWith(".tmp"), qPrintable(left[0]));
+
+    ForceWriteRoute(WriteRoute::HiddenName);
+    int sayac = 1;
+    QCOMPARE(KodKaydet(KareKodOlustur(QStringLiteral("abc"), 1), sayac).klasor(), home.pictures);
+    QCOMPARE(home.saved(), QStringList({"QR Kodu(1).png", "QR Kodu(2).png"}));
 }
 
 void TestDurableWrite::eachCodeAppearsComplete_data()
