@@ -173,13 +173,17 @@ QByteArray makeHelper(int folder, const char* end, int number, Fd& fd)
     return {};
 }
 
-// Removes name, a leftover of a save, unless a running save holds file:
-// its lock is free only once the save that held it has ended. locked is a
-// descriptor on file, opened for reading and writing.
+// Removes file, left by a save that died: a helper (name is file itself), or
+// a code written in place and never completed (name is its marker). A running
+// save holds a lock on file until it is done; a dead one's went with it.
 void removeIfDead(int folder, const QByteArray& file, const QByteArray& name)
 {
-    const Fd locked(::openat(folder, file.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // Only a plain file is ever opened: opening a device or a pipe may do
+    // something of its own.
     struct stat what = {};
+    if (::fstatat(folder, file.constData(), &what, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(what.st_mode))
+        return;
+    const Fd locked(::openat(folder, file.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!locked || ::fstat(locked.get(), &what) != 0 || !S_ISREG(what.st_mode) || !lockWhole(locked.get(), F_WRLCK))
         return;
     // Under the lock, nobody else removes or recreates these names; a name
@@ -189,9 +193,7 @@ void removeIfDead(int folder, const QByteArray& file, const QByteArray& name)
     if (name != file) {
         // The marker goes first: a code without one is never swept, and a
         // code remade under its number after it was unlinked has none of ours.
-        struct stat marker = {};
-        if (::fstatat(folder, name.constData(), &marker, AT_SYMLINK_NOFOLLOW) != 0
-            || ::unlinkat(folder, name.constData(), 0) != 0)
+        if (::unlinkat(folder, name.constData(), 0) != 0)
             return;
     }
     ::unlinkat(folder, file.constData(), 0);
