@@ -53,6 +53,70 @@ bool run(const QString& program, const QStringList& arguments)
     return ran;
 }
 
+// A real FAT file system, a USB stick's, mounted through FUSE over a
+// folder for the life of the value.
+class FatStick {
+public:
+    enum Mounted { Yes, PackageMissing, Refused };
+
+    // why: what stands in the way, when it is not mounted.
+    Mounted mount(const QString& on, QByteArray& why)
+    {
+        const QString mkfs = QStandardPaths::findExecutable("mkfs.fat", {"/usr/sbin", "/sbin"});
+        const QString fusefat = QStandardPaths::findExecutable("fusefat");
+        fusermount_ = QStandardPaths::findExecutable("fusermount");
+        QStringList missing;
+        if (mkfs.isEmpty())
+            missing << "mkfs.fat (dosfstools)";
+        if (fusefat.isEmpty())
+            missing << "fusefat";
+        if (fusermount_.isEmpty())
+            missing << "fusermount (fuse3)";
+        if (!missing.isEmpty()) {
+            why = "needs " + missing.join(", ").toUtf8();
+            return PackageMissing;
+        }
+        const QString image = disk_.filePath("stick.img");
+        QFile file(image);
+        if (!disk_.isValid() || !file.open(QIODevice::WriteOnly) || !file.resize(4 << 20) || !run(mkfs, {image})) {
+            why = "cannot make the FAT image";
+            return Refused;
+        }
+        if (!run(fusefat, {"-o", "rw+", image, on})) {
+            why = "FUSE does not mount here";
+            return Refused;
+        }
+        mounted_ = on;
+        return Yes;
+    }
+
+    FatStick() = default;
+    FatStick(const FatStick&) = delete;
+    FatStick& operator=(const FatStick&) = delete;
+    ~FatStick()
+    {
+        if (!mounted_.isEmpty())
+            run(fusermount_, {"-u", mounted_});
+    }
+
+private:
+    QTemporaryDir disk_;
+    QString fusermount_;
+    QString mounted_;
+};
+
+// Mounts stick over folder, or ends the test: skipped, but failed under CI
+// when one of the project's own test packages is missing (CI installs them).
+#define MOUNT_FAT_OR_SKIP(stick, folder)                                                                               \
+    do {                                                                                                               \
+        QByteArray why;                                                                                                \
+        const FatStick::Mounted mounted = (stick).mount(folder, why);                                                  \
+        if (mounted == FatStick::PackageMissing && !qEnvironmentVariableIsEmpty("CI"))                                 \
+            QFAIL(why.constData());                                                                                    \
+        if (mounted != FatStick::Yes)                                                                                  \
+            QSKIP(why.constData());                                                                                    \
+    } while (false)
+
 bool isCodeName(const QString& name)
 {
     static const QRegularExpression code(QStringLiteral("^QR Kodu\\([0-9]+\\)\\.png$"));
@@ -544,21 +608,30 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode_data()
 {
     QTest::addColumn<WriteRoute>("route");
     QTest::addColumn<Leftover>("leftover");
-    QTest::addRow("unnamed file") << WriteRoute::UnnamedFile << Leftover::Nothing;
+    QTest::addColumn<bool>("onFat");
+    QTest::addRow("unnamed file") << WriteRoute::UnnamedFile << Leftover::Nothing << false;
     // The kill leaves the helper no chance to go; it holds no code's name.
-    QTest::addRow("hidden name") << WriteRoute::HiddenName << Leftover::Helper;
-    QTest::addRow("hidden name, renamed") << WriteRoute::HiddenRename << Leftover::Helper;
+    QTest::addRow("hidden name") << WriteRoute::HiddenName << Leftover::Helper << false;
+    QTest::addRow("hidden name, renamed") << WriteRoute::HiddenRename << Leftover::Helper << false;
     // What the others exist to prevent, so the check is seen to catch it;
     // its marker tells it for a broken code.
-    QTest::addRow("exclusive create") << WriteRoute::ExclusiveCreate << Leftover::HalfCode;
+    QTest::addRow("exclusive create") << WriteRoute::ExclusiveCreate << Leftover::HalfCode << false;
+    // The same on FAT, with the locks FUSE keeps; left to itself, the save
+    // is killed while it fills the helper it then finds it cannot link.
+    QTest::addRow("exclusive create, on FAT") << WriteRoute::ExclusiveCreate << Leftover::HalfCode << true;
+    QTest::addRow("left to itself, on FAT") << WriteRoute::Best << Leftover::Helper << true;
 }
 
 void TestDurableWrite::killedWhileWritingLeavesNoCode()
 {
     QFETCH(WriteRoute, route);
     QFETCH(Leftover, leftover);
+    QFETCH(bool, onFat);
     ForceWriteRoute(route);
     Home home;
+    FatStick stick;
+    if (onFat)
+        MOUNT_FAT_OR_SKIP(stick, home.pictures);
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
 
     int inside[2];
@@ -583,7 +656,10 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     char byte = 0;
     const bool wasWriting = ::read(inside[0], &byte, 1) == 1;
     ::close(inside[0]);
-    auto killed = qScopeGuard([&] { ::kill(child, SIGKILL); });
+    auto killed = qScopeGuard([&] {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    });
 
     // A save here while the other copy is still writing leaves its work alone.
     const QStringList whileWriting = home.saved();
@@ -646,37 +722,9 @@ void TestDurableWrite::savesOnFat()
 {
     QFETCH(WriteRoute, route);
     QFETCH(bool, saves);
-    // A real FAT file system, a USB stick's, mounted through FUSE.
-    const QString mkfs = QStandardPaths::findExecutable("mkfs.fat", {"/usr/sbin", "/sbin"});
-    const QString fusefat = QStandardPaths::findExecutable("fusefat");
-    const QString fusermount = QStandardPaths::findExecutable("fusermount");
-    QStringList missing;
-    if (mkfs.isEmpty())
-        missing << "mkfs.fat (dosfstools)";
-    if (fusefat.isEmpty())
-        missing << "fusefat";
-    if (fusermount.isEmpty())
-        missing << "fusermount (fuse3)";
-    // They are the project's own test packages: CI, which installs them,
-    // must not pass without this test.
-    if (!missing.isEmpty()) {
-        const QByteArray why = "needs " + missing.join(", ").toUtf8();
-        if (!qEnvironmentVariableIsEmpty("CI"))
-            QFAIL(why.constData());
-        QSKIP(why.constData());
-    }
-    QTemporaryDir disk;
-    QVERIFY(disk.isValid());
-    const QString image = disk.filePath("stick.img");
-    {
-        QFile file(image);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(4 << 20));
-    }
-    QVERIFY(run(mkfs, {image}));
     Home home;
-    if (!run(fusefat, {"-o", "rw+", image, home.pictures}))
-        QSKIP("FUSE does not mount here");
-    const auto unmount = qScopeGuard([&] { run(fusermount, {"-u", home.pictures}); });
+    FatStick stick;
+    MOUNT_FAT_OR_SKIP(stick, home.pictures);
     {
         // A code from an earlier run holds the first name.
         QFile earlier(home.code(1));
