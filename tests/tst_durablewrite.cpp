@@ -224,8 +224,10 @@ void TestDurableWrite::everyFailureLeavesNothing_data()
     QTest::addColumn<Writer>("writer");
 
     const QString resimler = QStringLiteral("$HOME/Resimler");
-    for (const auto& [route, through] : routes) {
-        auto row = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", name, through) << route; };
+    // (Not a structured binding: clang 14 cannot capture one in a lambda.)
+    for (const auto& each : routes) {
+        auto row
+            = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", name, each.name) << each.route; };
         row("no picture shown") << resimler << There::Folder << false << Writer::Png;
         row("no user-dirs, no ~/Pictures") << QString() << There::Nothing << true << Writer::Png;
         row("folder named is missing") << resimler << There::Nothing << true << Writer::Png;
