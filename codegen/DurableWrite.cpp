@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <utility>
 
 #include <dirent.h>
@@ -123,17 +122,25 @@ bool unsupported(int error)
            || error == EPERM;
 }
 
-// A lock on the whole of an open file, held until the descriptor closes,
-// also when the process dies: a running save holds one on every name it is
+// A lock on the whole of an open file, given up when the descriptor closes
+// and so when the process dies: a running save holds one on every name it is
 // still working on, so another copy never mistakes that name for a dead
 // one's leftover. The lock belongs to the open file, not the process, so two
 // saves of one process do not share it.
-bool lockWhole(int fd, short kind)
+bool lockWhole(int fd)
 {
     struct flock whole = {};
-    whole.l_type = kind;
+    whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     return ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
+}
+
+// Locks a name the save has just made; false only when someone else holds
+// it already. Where the file system has no locks the save goes on without:
+// nothing there is ever taken for a dead copy's, as no lock can be won.
+bool claim(int fd)
+{
+    return lockWhole(fd) || (errno != EAGAIN && errno != EACCES);
 }
 
 // name in folder is still the file open as fd.
@@ -166,7 +173,7 @@ QByteArray makeHelper(int folder, const char* end, int number, Fd& fd)
         }
         // A sweep may have taken the name for a dead copy's between its
         // creation and the lock; then it is the sweep's to remove.
-        if (lockWhole(fd.get(), F_WRLCK) && stillNamed(folder, name, fd.get()))
+        if (claim(fd.get()) && stillNamed(folder, name, fd.get()))
             return name;
         fd.reset();
     }
@@ -184,7 +191,7 @@ void removeIfDead(int folder, const QByteArray& file, const QByteArray& name)
     if (::fstatat(folder, file.constData(), &what, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(what.st_mode))
         return;
     const Fd locked(::openat(folder, file.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!locked || ::fstat(locked.get(), &what) != 0 || !S_ISREG(what.st_mode) || !lockWhole(locked.get(), F_WRLCK))
+    if (!locked || ::fstat(locked.get(), &what) != 0 || !S_ISREG(what.st_mode) || !lockWhole(locked.get()))
         return;
     // Under the lock, nobody else removes or recreates these names; a name
     // already gone or remade belongs to someone else now.
@@ -352,7 +359,7 @@ Outcome viaExclusiveCreate(const Folder& folder, int first, const NumberedName& 
         // The lock before the marker, so a marked code is held until it is
         // done. Only a sweep can beat us to it (for a dead copy's marker of
         // the same number); the name is then the sweep's to remove.
-        if (!lockWhole(made.get(), F_WRLCK) || !stillNamed(at, final, made.get()))
+        if (!claim(made.get()) || !stillNamed(at, final, made.get()))
             return EEXIST;
         Undo undo{at, final, {}};
         const Fd fd = std::move(made); // closed before any removal, as above
