@@ -35,7 +35,7 @@ using NumberedName = std::function<QString(int n)>;
 // its whole file system).
 //
 // Each call first removes what copies that died part way left in the folder
-// (their hidden helpers, and codes whose mark says they never became
+// (their hidden helpers, and codes whose marker says they never became
 // complete); what a running copy is still working on is never touched.
 //
 // Returns the number used, or nothing when the write failed; then no file
