@@ -224,10 +224,8 @@ void TestDurableWrite::everyFailureLeavesNothing_data()
     QTest::addColumn<Writer>("writer");
 
     const QString resimler = QStringLiteral("$HOME/Resimler");
-    // (Not a structured binding: clang 14 cannot capture one in a lambda.)
-    for (const auto& each : routes) {
-        auto row
-            = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", name, each.name) << each.route; };
+    for (const auto& way : routes) {
+        auto row = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", name, way.name) << way.route; };
         row("no picture shown") << resimler << There::Folder << false << Writer::Png;
         row("no user-dirs, no ~/Pictures") << QString() << There::Nothing << true << Writer::Png;
         row("folder named is missing") << resimler << There::Nothing << true << Writer::Png;

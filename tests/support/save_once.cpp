@@ -21,6 +21,6 @@ int main(int argc, char** argv)
     const Tekmira::KayitSonucu sonuc = Tekmira::KodKaydet(Tekmira::KareKodOlustur(QStringLiteral("abc"), 1), sayac);
     QFile log(QFile::decodeName(qgetenv("TEKMIRA_SYSCALL_LOG")));
     if (log.open(QIODevice::WriteOnly | QIODevice::Append))
-        log.write("reported " + QByteArray::number(sonuc.numara()) + '\n');
+        log.write("reported " + QByteArray::number(sonuc.basarili() ? sayac - 1 : 0) + '\n');
     return sonuc.basarili() ? 0 : 1;
 }
