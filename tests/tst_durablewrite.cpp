@@ -189,6 +189,8 @@ private slots:
     void eachRouteSyncsBeforeNaming_data();
     void eachRouteSyncsBeforeNaming();
     void helperLeftByAFailedRemovalGoesNextSave();
+    void onlyWhatADeadSaveLeftGoes_data();
+    void onlyWhatADeadSaveLeftGoes();
     void eachCodeAppearsComplete_data();
     void eachCodeAppearsComplete();
     void killedWhileWritingLeavesNoCode_data();
@@ -532,6 +534,72 @@ void TestDurableWrite::helperLeftByAFailedRemovalGoesNextSave()
     int sayac = 1;
     QCOMPARE(KodKaydet(KareKodOlustur(QStringLiteral("abc"), 1), sayac).klasor(), home.pictures);
     QCOMPARE(home.saved(), QStringList({"QR Kodu(1).png", "QR Kodu(2).png"}));
+}
+
+namespace {
+// What is planted in the Pictures folder before a save, as a dead copy (or
+// something else) left it.
+enum class Planted { Helper, Marker, MarkedCode, HelperFolder, HelperLink, MarkedFolder };
+} // namespace
+
+void TestDurableWrite::onlyWhatADeadSaveLeftGoes_data()
+{
+    QTest::addColumn<Planted>("planted");
+    QTest::addColumn<bool>("goes");
+    QTest::addRow("a helper") << Planted::Helper << true;
+    QTest::addRow("a marker whose code is gone") << Planted::Marker << true;
+    QTest::addRow("a half code and its marker") << Planted::MarkedCode << true;
+    // Only plain files: whatever else has such a name is not ours.
+    QTest::addRow("a folder with a helper's name") << Planted::HelperFolder << false;
+    QTest::addRow("a link with a helper's name") << Planted::HelperLink << false;
+    QTest::addRow("a marker naming a folder") << Planted::MarkedFolder << false;
+}
+
+void TestDurableWrite::onlyWhatADeadSaveLeftGoes()
+{
+    QFETCH(Planted, planted);
+    QFETCH(bool, goes);
+    Home home;
+    const QString helper = QStringLiteral("Resimler/.tekmira-olu.tmp");
+    const QString marker = QStringLiteral("Resimler/.tekmira-olu-1.part");
+    const QString code = QStringLiteral("Resimler/QR Kodu(1).png");
+    home.put("elsewhere.png", "not the code's");
+    switch (planted) {
+    case Planted::Helper:
+        home.put(helper, "half");
+        break;
+    case Planted::MarkedCode:
+        home.put(code, "\x89PNG half");
+        [[fallthrough]];
+    case Planted::Marker:
+        home.put(marker, {});
+        break;
+    case Planted::HelperFolder:
+        QVERIFY(QDir(home.path).mkdir(helper));
+        break;
+    case Planted::HelperLink:
+        QVERIFY(QFile::link(home.at("elsewhere.png"), home.at(helper)));
+        break;
+    case Planted::MarkedFolder:
+        QVERIFY(QDir(home.path).mkdir(code));
+        home.put(marker, {});
+        break;
+    }
+    const QMap<QString, QByteArray> before = home.snapshot();
+
+    int sayac = 1;
+    const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
+    QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
+    const int n = sayac - 1;
+    checkSavedCode(home.code(n), picture, "abc", 85);
+    if (goes) {
+        // Gone, and the number is free again.
+        QCOMPARE(home.saved(), QStringList{"QR Kodu(1).png"});
+    } else {
+        QMap<QString, QByteArray> after = home.snapshot();
+        QVERIFY(after.remove(QStringLiteral("Resimler/QR Kodu(%1).png").arg(n)) == 1);
+        QCOMPARE(after, before);
+    }
 }
 
 void TestDurableWrite::eachCodeAppearsComplete_data()
