@@ -91,6 +91,15 @@ for side in 48 64 128; do
 done
 echo "appstreamcli compose keeps $id with its cached icons"
 
+# The source package holds the sources, never a build folder or git's data.
+"$cpack" --config "$build/CPackSourceConfig.cmake" -B "$scratch/source" >"$scratch/cpack-source.log" 2>&1 \
+    || { cat "$scratch/cpack-source.log" >&2; fail "cpack of the sources"; }
+members=$(tar -tJf "$scratch"/source/tekmira-*-Source.tar.xz)
+grep -q '^[^/]*/CMakeLists\.txt$' <<<"$members" || fail "the source package has no CMakeLists.txt"
+if grep -E '^[^/]*/(build/|\.git(/|$))' <<<"$members" | head -n 5 >&2; then
+    fail "the source package holds a build folder or git's data"
+fi
+
 # The packaged program itself starts and shows its main window.
 shown=$(cd "$scratch" && QT_QPA_PLATFORM=offscreen LD_PRELOAD=$probe \
     timeout 30 "$scratch/root/usr/bin/tekmira" 2>"$scratch/run.log") \
