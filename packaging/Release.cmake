@@ -50,9 +50,15 @@ set_property(GLOBAL PROPERTY RULE_LAUNCH_CUSTOM
 
 # Debian's flags for this release, hardening=+all: stack protector,
 # fortified functions, PIE, read-only relocations and immediate binding
-# (Debian 13 adds stack-clash and control-flow protection). The sanitized
-# and fuzzing builds bring flags of their own and leave these out.
-option(TEKMIRA_DEBIAN_BUILD_FLAGS "Build with dpkg-buildflags' hardening=+all flags" ON)
+# (Debian 13 adds stack-clash and control-flow protection). They optimise,
+# so a debug build leaves them out unless told; the sanitized and fuzzing
+# builds bring flags of their own and leave them out too.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(debian_flags_default OFF)
+else()
+    set(debian_flags_default ON)
+endif()
+option(TEKMIRA_DEBIAN_BUILD_FLAGS "Build with dpkg-buildflags' hardening=+all flags" ${debian_flags_default})
 if(TEKMIRA_DEBIAN_BUILD_FLAGS)
     find_program(DPKG_BUILDFLAGS dpkg-buildflags)
     if(NOT DPKG_BUILDFLAGS)
