@@ -227,6 +227,10 @@ void StatusLine::sayShown(const QString& message)
     auto* bar = dynamic_cast<StatusBarAccessible*>(QAccessible::queryAccessibleInterface(line_));
     if (!bar)
         return;
+    // The label's new text first: a screen reader that keeps what it read
+    // of an object would say the last message again.
+    QAccessibleEvent renamed(bar->notification()->child(0), QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
     QAccessibleEvent shown(bar->notification(), QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
 }
