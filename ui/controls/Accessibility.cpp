@@ -12,9 +12,9 @@ namespace Tekmira::Accessibility {
 namespace {
 
 // Qt hands a control's tooltip out as its description when it has none of
-// its own. A tooltip that only says the control's name again ("QR Kodu Veri
-// Kapasitesi?" under the name "QR Kodu Veri Kapasitesi") would be heard
-// twice, so it is no description; one that adds to the name stays one.
+// its own. A tooltip that only says the control's name again (a tip "Name?"
+// under the name "Name") would be heard twice, so it is no description; one
+// that adds to the name stays one.
 QString description(const QWidget* widget, const QString& name)
 {
     if (!widget->accessibleDescription().isEmpty())

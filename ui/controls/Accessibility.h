@@ -27,8 +27,8 @@ public:
 };
 
 // A one-line status line: a status bar on the bus, named by the message it
-// shows, holding a notification whose label is the message a screen reader
-// was last told from it.
+// shows, holding a notification (drawn nowhere) whose label is the message
+// a screen reader was last told through it.
 class StatusLine {
 public:
     explicit StatusLine(QWidget* line) : line_(line) {}
@@ -36,14 +36,15 @@ public:
 
     // What the line shows.
     virtual QString shownMessage() const = 0;
-    // What it last had a screen reader say.
+    // What it last had a screen reader say through its notification.
     QString spokenMessage() const { return spoken_; }
 
 protected:
     // Has a screen reader say message now, focus or not, and keep it in its
     // history: a message the line has just been given to show.
     void sayShown(const QString& message);
-    // The same for a message that is heard and never shown.
+    // The same for a message that is heard and never shown: Qt's own
+    // announcement where it has one (6.8), else through the notification.
     void sayUnshown(const QString& message);
 
 private:
