@@ -136,13 +136,9 @@ class Orca:
         as Return) within half a second as a second press; a user's command
         comes later than that after other keys."""
         time.sleep(0.6)
-        self.s.xdotool("keydown", "KP_Insert")
-        try:
-            for _ in range(times):
-                self.s.xdotool("key", key)
-                time.sleep(0.1)
-        finally:
-            self.s.xdotool("keyup", "KP_Insert")
+        # One xdotool for all the presses: a second press must follow the
+        # first within that half second, however busy the machine.
+        self.s.xdotool("keydown", "KP_Insert", "key", "--delay", "100", *[key] * times, "keyup", "KP_Insert")
 
 
 @pytest.fixture
