@@ -4,9 +4,11 @@ its debug log recording every utterance (SPEECH OUTPUT). The user moves with
 real keys; the checks read what Orca said.
 """
 
+import json
 import os
 import re
 import shutil
+import subprocess
 import threading
 import time
 import tty
@@ -35,8 +37,23 @@ def plain(utterance):
     return utterance.rstrip(" .")
 
 
+def orca_version():
+    out = subprocess.run(["orca", "--version"], capture_output=True, text=True, timeout=30).stdout
+    found = re.search(r"(\d+)\.", out)
+    return int(found.group(1)) if found else 0
+
+
+# Orca's command that repeats the last notification from its history has no
+# key of its own. Orca 43 takes one from its settings (here Orca+N); later
+# releases give that command to a part that reads no keys from them.
+HISTORY_KEY = "n"
+HISTORY_HANDLER = "repeatLastNotificationMessageHandler"
+ORCA_MODIFIER_MASK = 1 << 8
+EVERY_MODIFIER_MASK = 0x1FF  # Orca's defaultModifierMask: Shift to Orca
+
+
 class Orca:
-    def __init__(self, s):
+    def __init__(self, s, history_key=False):
         for tool in ("orca", "speech-dispatcher", "espeak-ng"):
             check(shutil.which(tool), f"{tool} is not installed (see tools/debian-packages.txt)")
         self.s = s
@@ -59,6 +76,12 @@ class Orca:
         terminal = self._transcribe(self.log)
         prefs = os.path.join(s.root, "orca")
         os.makedirs(prefs)
+        if history_key:
+            profile = {"profile": ["Default", "default"], "pronunciations": {}, "keybindings": {
+                HISTORY_HANDLER: [[HISTORY_KEY, str(EVERY_MODIFIER_MASK), str(ORCA_MODIFIER_MASK), "1"]]}}
+            with open(os.path.join(prefs, "user-settings.conf"), "w") as f:
+                json.dump({"general": {}, "profiles": {"default": profile}, "pronunciations": {},
+                           "keybindings": {}}, f)
         # Orca will not start while its user runs another Orca anywhere on
         # the machine (it asks pgrep); each test has its own, alone on its
         # session's buses. Started in a process session of its own, it is
@@ -141,11 +164,10 @@ class Orca:
         self.s.xdotool("keydown", "KP_Insert", "key", "--delay", "100", *[key] * times, "keyup", "KP_Insert")
 
 
-@pytest.fixture
-def orca(x11):
+def listening(x11, history_key=False):
     """Orca listening, the program started and its main window active; the
     program's first words (its frame) already said."""
-    reader = Orca(x11)
+    reader = Orca(x11, history_key)
     since = reader.mark()
     x11.start()
     frame = x11.window(MAIN)
@@ -153,6 +175,19 @@ def orca(x11):
     x11.xdotool("windowactivate", "--sync", x11.x_window(MAIN))
     reader.frame = frame
     return reader
+
+
+@pytest.fixture
+def orca(x11):
+    return listening(x11)
+
+
+@pytest.fixture
+def orca_with_history_key(x11):
+    if orca_version() >= 44:
+        pytest.skip(f"Orca {orca_version()}: its command for the last notification takes no key from "
+                    "its settings, and has none of its own")
+    return listening(x11, history_key=True)
 
 
 def focus(orca, name, role):
@@ -230,3 +265,23 @@ def test_title_and_status_bar_commands(orca):
     # Orca 43 names the role "statusbar", later ones "status bar".
     heard = orca.wait("the status bar", lambda u: re.fullmatch(f"{EMPTY} status ?bar", u), since)
     print(f"Orca said: {heard!r}")
+
+
+def test_notification_history(orca_with_history_key):
+    """Orca keeps each message in its history of notifications, as the text
+    of the label inside the status line's notification."""
+    orca = orca_with_history_key
+    focus(orca, "Veri", "text")
+    since = orca.mark()
+    orca.keys("ctrl+Return")
+    orca.expect(EMPTY, since)
+    type_text(orca, "abc")
+    since = orca.mark()
+    orca.keys("ctrl+Return")
+    orca.expect("85x85: abc", since)
+
+    since = orca.mark()
+    orca.command(HISTORY_KEY)
+    # Said again from the history; an empty entry would be a bare pause.
+    time.sleep(1.5)
+    check(orca.said()[since:].count("85x85: abc") == 1, f"the history gave {orca.said()[since:]}")
