@@ -66,10 +66,13 @@ class Orca:
             f.write('AudioOutputMethod "alsa"\nAudioALSADevice "null"\n'
                     'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"\nDefaultModule espeak-ng\n')
         socket = os.path.join(s.runtime, "speechd.sock")
+        # Its own logs and its voices', beside the one of its output.
+        speech_logs = os.path.join(s.logs, "speech-dispatcher")
+        os.makedirs(speech_logs)
         s.env["SPEECHD_ADDRESS"] = f"unix_socket:{socket}"
         self.speech = s.spawn("speech-dispatcher", ["speech-dispatcher", "--run-single", "--timeout", "0",
                                                     "--config-dir", conf, "--socket-path", socket,
-                                                    "--log-dir", s.logs])
+                                                    "--log-dir", speech_logs])
         wait_for("speech-dispatcher to listen", lambda: self._running(self.speech, "speech-dispatcher")
                  and os.path.exists(socket))
         self.log = os.path.join(s.logs, "orca-debug.log")
