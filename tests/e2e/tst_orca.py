@@ -76,7 +76,7 @@ class Orca:
         wait_for("speech-dispatcher to listen", lambda: self._running(self.speech, "speech-dispatcher")
                  and os.path.exists(socket))
         self.log = os.path.join(s.logs, "orca-debug.log")
-        terminal = self._transcribe(self.log)
+        terminal, self._terminal = self._transcribe(self.log)
         prefs = os.path.join(s.root, "orca")
         os.makedirs(prefs)
         if history_key:
@@ -119,10 +119,9 @@ class Orca:
                     log.flush()
             os.close(leader)
         threading.Thread(target=copy, daemon=True).start()
-        name = os.ttyname(follower)
-        # Kept open here: the terminal stays while Orca opens and closes it.
-        Orca._follower = follower
-        return name
+        # The follower stays open here, so the terminal lasts while Orca
+        # opens and closes it.
+        return os.ttyname(follower), follower
 
     def _running(self, process, name):
         if process.poll() is not None:
