@@ -66,7 +66,8 @@ class Orca:
             f.write('AudioOutputMethod "alsa"\nAudioALSADevice "null"\n'
                     'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"\nDefaultModule espeak-ng\n')
         socket = os.path.join(s.runtime, "speechd.sock")
-        # Its own logs and its voices', beside the one of its output.
+        # Its own log and its voice module's in a folder of their own; what it
+        # prints goes to logs/speech-dispatcher.log.
         speech_logs = os.path.join(s.logs, "speech-dispatcher")
         os.makedirs(speech_logs)
         s.env["SPEECHD_ADDRESS"] = f"unix_socket:{socket}"
