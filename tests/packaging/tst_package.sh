@@ -25,11 +25,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ -n $(field Description) ]] || fail "no Description"
 depends=$(field Depends)
 echo "Depends: $depends"
-# The libraries the program links, each by its Debian runtime package.
+# The libraries the program links, each by its Debian runtime package, and
+# the Turkish translations of Qt it loads.
 names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
 # Debian 13 renamed those whose ABI changed with the 64-bit time_t to
 # NAMEt64 (libqt6core6t64).
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqrencode4 libc6 libstdc++6; do
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqrencode4 libc6 libstdc++6 qt6-translations-l10n; do
     grep -Eq "^${needed//+/\\+}(t64)?\$" <<<"$names" || fail "Depends lacks $needed"
 done
 
