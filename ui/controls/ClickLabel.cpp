@@ -9,6 +9,7 @@ namespace Tekmira {
 ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+    setTextFormat(Qt::PlainText);
     Pressable::install();
 }
 

@@ -41,6 +41,9 @@ QAccessibleInterface* statusLabelFactory(const QString& key, QObject* object)
 
 StatusLabel::StatusLabel(QWidget* parent) : QLabel(parent)
 {
+    // Messages carry paths and other text from outside the program: shown as
+    // they are, never read as markup (an image tag could name a FIFO).
+    setTextFormat(Qt::PlainText);
     static const bool installed = [] {
         QAccessible::installFactory(statusLabelFactory);
         return true;
