@@ -1,9 +1,10 @@
 """A private desktop session for driving Tekmira the way a screen reader does.
 
-Session(server) starts, each as its own process and stopped by its process
-id: the display server (Xvfb with openbox, or weston's headless backend),
-a session bus under dbus-run-session, at-spi-bus-launcher, and then the
-program. HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR point into one scratch
+Session(kind) starts, each as its own process and stopped by its process
+id: the display server (Xvfb with openbox or xfwm4, or weston's headless
+backend), a session bus under dbus-run-session, at-spi-bus-launcher, and
+then the program. Anything else a test needs beside them (a screen reader,
+a drop target) is started with spawn() and stopped the same way. HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR point into one scratch
 folder, with a Pictures folder named in user-dirs.dirs and a stand-in
 browser (xdg-open) first on PATH. Leaving the session stops everything and
 fails if any process it started, or any process they started, is still
@@ -23,6 +24,19 @@ import time
 
 X11 = "x11"
 WAYLAND = "wayland"
+
+# Each kind of session: its display protocol, its window manager (X11),
+# and what it cannot show, by need, with the reason. A test that needs one
+# of these is skipped there with that reason.
+NO_SEAT = ("weston's headless backend has no seat: no pointer or key reaches the program, so "
+           "no close box Qt draws can be clicked and the size list's popup cannot open (Qt 6.4 "
+           "offers no way to choose its items through the bus, and opening the popup without a "
+           "seat crashes Qt's Wayland plugin); the bus offers no close action for a window")
+KINDS = {
+    "x11": dict(server=X11, window_manager="openbox", cannot={}),
+    "xfwm4": dict(server=X11, window_manager="xfwm4", cannot={}),
+    "weston": dict(server=WAYLAND, window_manager=None, cannot={"seat": NO_SEAT}),
+}
 
 PICTURES = "Resimler"
 
@@ -96,10 +110,12 @@ def run(argv, env, timeout=20, **kwargs):
 
 
 class Session:
-    def __init__(self, server, program=None, decoder=None, window_manager="openbox"):
-        check(server in (X11, WAYLAND), f"unknown display server {server!r}")
-        self.window_manager = window_manager
-        self.server = server
+    def __init__(self, kind, program=None, decoder=None):
+        check(kind in KINDS, f"unknown kind of session {kind!r}")
+        self.kind = kind
+        self.server = KINDS[kind]["server"]
+        self.window_manager = KINDS[kind]["window_manager"]
+        self.cannot = KINDS[kind]["cannot"]
         self.program_path = program
         self.decoder = decoder
         self.started = []   # (name, Popen), in start order
@@ -112,6 +128,13 @@ class Session:
     # ---- the session ---------------------------------------------------
 
     def __enter__(self):
+        return self.open()
+
+    def __exit__(self, kind, value, tb):
+        self.close(failed=kind is not None)
+        return False
+
+    def open(self):
         _become_subreaper()
         self.t0 = time.monotonic()
         self.root = tempfile.mkdtemp(prefix="tekmira-e2e-")
@@ -156,16 +179,17 @@ class Session:
             raise
         return self
 
-    def __exit__(self, kind, value, tb):
+    def close(self, failed=False):
+        """Stops everything; fails if anything is left running. The
+        scratch folder and the logs stay when the test failed."""
         leftovers = self._stop_all()
-        if kind is None and leftovers:
-            raise Failure("left running after the session: " + ", ".join(leftovers))
-        if kind is not None:
+        print(f"session on {self.kind} took {time.monotonic() - self.t0:.1f} s")
+        if failed or leftovers:
             self._dump_logs()
         else:
             shutil.rmtree(self.root, ignore_errors=True)
-        print(f"session on {self.server} took {time.monotonic() - self.t0:.1f} s")
-        return False
+        if not failed and leftovers:
+            raise Failure("left running after the session: " + ", ".join(leftovers))
 
     def _log(self, name):
         path = os.path.join(self.logs, name + ".log")
@@ -173,7 +197,9 @@ class Session:
         self.log_files[name] = path
         return f
 
-    def _spawn(self, name, argv, env=None, **kwargs):
+    def spawn(self, name, argv, env=None, **kwargs):
+        """Starts a process of the session, its output in logs/NAME.log; it is
+        stopped by its process id when the session ends (or by stop())."""
         with self._log(name) as log:
             process = subprocess.Popen(argv, env=env or self.env, stdout=log, stderr=subprocess.STDOUT,
                                        stdin=subprocess.DEVNULL, cwd=self.root, **kwargs)
@@ -194,7 +220,7 @@ class Session:
         for tool in ("Xvfb", "openbox", "xprop", "xwininfo", "xdotool", "import", "xclip"):
             check(shutil.which(tool), f"{tool} is not installed (see tools/debian-packages.txt)")
         read_end, write_end = os.pipe()
-        xvfb = self._spawn("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+        xvfb = self.spawn("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
                                     "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
         os.close(write_end)
         number = b""
@@ -215,10 +241,10 @@ class Session:
 
     def _start_window_manager(self):
         if self.window_manager == "openbox":
-            wm = self._spawn("openbox", ["openbox", "--sm-disable"])
+            wm = self.spawn("openbox", ["openbox", "--sm-disable"])
         else:
             check(shutil.which("xfwm4"), "xfwm4 is not installed (see tools/debian-packages.txt)")
-            wm = self._spawn("xfwm4", ["xfwm4", "--compositor=off", "--sm-client-disable"])
+            wm = self.spawn("xfwm4", ["xfwm4", "--compositor=off", "--sm-client-disable"])
 
         def managed():
             if wm.poll() is not None:
@@ -230,7 +256,7 @@ class Session:
     def _start_wayland(self):
         check(shutil.which("weston"), "weston is not installed (see tools/debian-packages.txt)")
         socket = f"tekmira-e2e-{os.getpid()}"
-        weston = self._spawn("weston", ["weston", "--backend=headless-backend.so", "--use-pixman",
+        weston = self.spawn("weston", ["weston", "--backend=headless-backend.so", "--use-pixman",
                                         f"--socket={socket}", "--idle-time=0", "--no-config",
                                         "--width=1280", "--height=1024"])
 
@@ -255,7 +281,7 @@ class Session:
         if not address:
             self._fail_start("dbus-run-session", f"printed no address (status {bus.poll()})")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        launcher = self._spawn("at-spi-bus-launcher", [self._libexec("at-spi-bus-launcher"),
+        launcher = self.spawn("at-spi-bus-launcher", [self._libexec("at-spi-bus-launcher"),
                                                         "--launch-immediately"])
 
         def owned():
@@ -290,6 +316,13 @@ class Session:
         found = shutil.which(name)
         check(found, f"{name} not found (package at-spi2-core)")
         return found
+
+    def stop(self, process, grace=5.0):
+        """Stops one process this session started."""
+        for name, started in self.started:
+            if started is process:
+                return self._stop(name, process, grace)
+        raise Failure(f"process {process.pid} was not started by this session")
 
     def _stop(self, name, process, grace=5.0):
         if process.poll() is not None:

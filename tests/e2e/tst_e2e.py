@@ -1,22 +1,16 @@
-"""tst_e2e.py SERVER CASE: one end-to-end case of Tekmira on a real display
-server (x11: Xvfb with openbox; wayland: weston's headless backend), driven
-through the accessibility bus as a screen reader drives it, and on X11 with
-real input where the bus cannot act.
-
-Options: --program PATH (the built program), --decoder PATH (tekmira_decode),
---cpack PATH and --build DIR (the packaged case).
+"""Tekmira end to end: the program as its own process on real display
+servers (the fixtures in conftest.py), driven through the accessibility bus
+as a screen reader drives it, and with real input where the bus cannot act.
 """
 
-import argparse
 import os
 import shutil
 import subprocess
-import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import (WAYLAND, X11, Failure, Session, check, extents, find, press, role, states,  # noqa: E402
-                     text_of, wait_for)
+import pytest
+
+from desktop import WAYLAND, X11, check, extents, find, press, role, states, text_of, wait_for
 
 MAIN = "Tekmira"
 CAPACITY = "QR Kodu Veri Kapasitesi"
@@ -167,7 +161,10 @@ def expect_tooltip(s, control, text):
     s.xdotool("mousemove", 5, 5)
 
 
-def case_main(s, args):
+def test_main(desktop):
+    """Start-up, Create and Save, the numbered saves, a text too long for
+    the size, an empty text."""
+    s = desktop
     s.start()
     main = Main(s)
     expect_size_row(s, main)
@@ -182,15 +179,13 @@ def case_main(s, args):
         time.sleep(0.3)
         check(s.x_geometry(wid)[2:] == (512, 289), f"made smaller: {s.x_geometry(wid)}")
         expect_no_maximise(s, wid, gx, gy)
+        expect_tooltip(s, main.soru, "QR Kodu Veri Kapasitesi?")
     else:
         requests = s.wayland_requests()
         check(any(r[1] == "set_min_size" and r[2] == "512, 289" for r in requests),
               f"no minimum size 512x289 asked of the compositor: {requests}")
 
-    if s.server == X11:
-        expect_tooltip(s, main.soru, "QR Kodu Veri Kapasitesi?")
-
-    # An empty text, then "abc" at 85x85 and at a larger size.
+    # An empty text, then "abc" at 85x85, saved three times.
     press(main.olustur)
     main.wait_status(EMPTY)
     main.create("abc", "85x85")
@@ -199,28 +194,12 @@ def case_main(s, args):
         time.sleep(0.3)
         shown = x11_screenshot_code(s, main, 85, "abc-85")
         check(s.decode(shown) == b"abc", "the code on screen does not read abc")
-    first = save(s, main, 1)
-    check(s.picture_size(first) == "85x85", f"saved {s.picture_size(first)}")
-    check(s.decode(first) == b"abc", "QR Kodu(1).png does not read abc")
-    if s.server == X11:
-        check(s.differing_pixels(first, shown) == 0, "the saved code differs from the one on screen")
-
-    larger = "133x133" if s.server == X11 else "85x85"
-    if s.server == WAYLAND:
-        print("NOT CHECKED on weston headless: a larger size. The size list's items cannot be "
-              "chosen through the bus (Qt 6.4 offers no Selection there), no key reaches the "
-              "program, and opening the list's popup on a compositor without a seat crashes Qt's "
-              "Wayland plugin; the saves below stay at 85x85.")
-    main.create("abc", larger)
-    if s.server == X11:
-        time.sleep(0.3)
-        wait_for("the larger code on screen",
-                 lambda: s.decode(x11_screenshot_code(s, main, 133, "abc-133")) == b"abc")
-    second = save(s, main, 2)
-    third = save(s, main, 3)
-    for path in (second, third):
-        check(s.picture_size(path) == larger, f"{path} is {s.picture_size(path)}")
+    saved = [save(s, main, number) for number in (1, 2, 3)]
+    for path in saved:
+        check(s.picture_size(path) == "85x85", f"{path} is {s.picture_size(path)}")
         check(s.decode(path) == b"abc", f"{path} does not read abc")
+    if s.server == X11:
+        check(s.differing_pixels(saved[0], shown) == 0, "the saved code differs from the one on screen")
     check(sorted(os.listdir(s.pictures)) == ["QR Kodu(1).png", "QR Kodu(2).png", "QR Kodu(3).png"],
           f"Pictures holds {sorted(os.listdir(s.pictures))}")
 
@@ -237,44 +216,55 @@ def case_main(s, args):
     press(main.olustur)
     main.wait_status(EMPTY)
 
-    copy_checks(s, main)
 
-    if s.server == X11:
-        close_main_expect_exit(s)
-    else:
-        print("NOT CHECKED on weston headless: closing the main window. It has no seat, so no "
-              "pointer or key reaches the close box Qt draws, and the accessibility bus offers "
-              "no close action for a window.")
+@pytest.mark.needs("seat")
+def test_larger_size(desktop):
+    """Another size, chosen in the size list: the code on screen and the
+    saved ones are of that size."""
+    s = desktop
+    s.start()
+    main = Main(s)
+    main.create("abc", "133x133")
+    time.sleep(0.3)
+    wait_for("the larger code on screen",
+             lambda: s.decode(x11_screenshot_code(s, main, 133, "abc-133")) == b"abc")
+    for number in (1, 2):
+        path = save(s, main, number)
+        check(s.picture_size(path) == "133x133", f"{path} is {s.picture_size(path)}")
+        check(s.decode(path) == b"abc", f"{path} does not read abc")
 
 
-def copy_checks(s, main):
+def test_clipboard(desktop):
+    """Ctrl+C and the picture's context menu put the code on the clipboard
+    as image/png, which another client reads back."""
+    s = desktop
+    s.start()
+    main = Main(s)
     main.create("kopya", "101x101" if s.server == X11 else "85x85")
     wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
-    reference = save(s, main, 4)
-    if s.server == X11:
-        # The clipboard of this fresh X server holds nothing yet. The focus
-        # is on the size list, where Ctrl+C is the window's copy.
-        s.xdotool("windowactivate", "--sync", s.x_window(MAIN))
-        s.xdotool("key", "ctrl+c")
-        expect_clipboard(s, reference, "Ctrl+C", b"kopya")
-        # The picture's context menu, on another code: a real right click,
-        # then "Kopyala", its only item, with the keys (Qt 6.4 puts no popup
-        # menu on the bus).
-        main.create("menü")
-        other = save(s, main, 5)
-        px, py, pw, ph = extents(main.resim)
-        s.xdotool("mousemove", px + pw // 2, py + ph // 2, "click", 3)
-        time.sleep(0.3)
-        s.xdotool("key", "--delay", "50", "Down", "Return")
-        expect_clipboard(s, other, "Kopyala", "menü".encode())
-    else:
+    reference = save(s, main, 1)
+    if s.server == WAYLAND:
         paste = subprocess.run(["wl-paste", "--list-types"], env=s.env, capture_output=True, timeout=10)
         message = (paste.stderr or paste.stdout).decode().strip()
         check(paste.returncode != 0 or b"image/png" in paste.stdout,
               f"wl-paste answered but lists no image/png: {paste.stdout!r}")
-        if paste.returncode != 0:
-            print(f"NOT CHECKED on weston headless: the clipboard. wl-paste says {message!r}: the "
-                  "headless backend offers no seat, and a Wayland clipboard belongs to a seat.")
+        pytest.skip(f"{s.kind}: no clipboard. wl-paste says {message!r}: the headless backend offers "
+                    "no seat, and a Wayland clipboard belongs to a seat.")
+    # The clipboard of this fresh X server holds nothing yet. The focus
+    # is on the size list, where Ctrl+C is the window's copy.
+    s.xdotool("windowactivate", "--sync", s.x_window(MAIN))
+    s.xdotool("key", "ctrl+c")
+    expect_clipboard(s, reference, "Ctrl+C", b"kopya")
+    # The picture's context menu, on another code: a real right click,
+    # then "Kopyala", its only item, with the keys (Qt 6.4 puts no popup
+    # menu on the bus).
+    main.create("menü")
+    other = save(s, main, 2)
+    px, py, pw, ph = extents(main.resim)
+    s.xdotool("mousemove", px + pw // 2, py + ph // 2, "click", 3)
+    time.sleep(0.3)
+    s.xdotool("key", "--delay", "50", "Down", "Return")
+    expect_clipboard(s, other, "Kopyala", "menü".encode())
 
 
 def expect_clipboard(s, reference, how, text):
@@ -308,18 +298,27 @@ def close_main_expect_exit(s):
     check(status == 0, f"the program ended with status {status}")
 
 
+@pytest.mark.needs("seat")
+def test_close_main(desktop):
+    s = desktop
+    s.start()
+    Main(s)
+    close_main_expect_exit(s)
+
+
 # The information windows: the button that opens each, its client size and
 # its links (on the bus by their text or accessible name, and the address
-# the stand-in browser must be handed).
-INFO = {
-    "capacity": ("?", CAPACITY, (329, 108),
-                 [("daha fazla bilgi için tıklatın...", "https://tr.wikipedia.org/wiki/QR_Code")]),
-    "about": ("Hakkında", ABOUT, (441, 209),
-              [("Yazan: Tekmira Ekibi", "https://example.org/tekmira/yazar"),
-               ("Dorvel web sitesi", "https://example.org/tekmira/"),
-               ("Facebook sayfamız", "https://example.org/tekmira/facebook"),
-               ("Twitter sayfamız", "https://example.org/tekmira/twitter")]),
-}
+# the stand-in browser must be handed: the maker's values come from the
+# build).
+def info(which, maker):
+    if which == "capacity":
+        return ("?", CAPACITY, (329, 108),
+                [("daha fazla bilgi için tıklatın...", "https://tr.wikipedia.org/wiki/QR_Code")])
+    return ("Hakkında", ABOUT, (441, 209),
+            [("Yazan: " + maker["AuthorName"], maker["AuthorUrl"]),
+             ("Dorvel web sitesi", maker["MakerUrl"]),
+             ("Facebook sayfamız", maker["FacebookUrl"]),
+             ("Twitter sayfamız", maker["TwitterUrl"])])
 
 
 def expect_main_blocked(s, main):
@@ -353,13 +352,22 @@ def expect_links(s, window, links):
     check(opened == [a for _, a in links], f"the browser was handed {opened}")
 
 
-def case_info(s, which):
-    button_name, title, size, links = INFO[which]
-    s.start()
-    main = Main(s)
+def open_info(s, main, which, maker):
+    button_name, title, size, links = info(which, maker)
     button = main.soru if button_name == "?" else main.hakkinda
     press(button)
-    window = s.window(title)
+    return button, s.window(title)
+
+
+@pytest.mark.parametrize("which", ["capacity", "about"])
+def test_info_window(desktop, which, maker):
+    """An information window: a modal dialog of fixed size over the main
+    window, its links handed to the browser."""
+    s = desktop
+    _, title, size, links = info(which, maker)
+    s.start()
+    main = Main(s)
+    _, window = open_info(s, main, which, maker)
     check(role(window) == "dialog", f"{title} is a {role(window)}")
     check(extents(window)[2:] == size, f"{title} is {extents(window)[2:]}, not {size}")
     if s.server == X11:
@@ -385,8 +393,10 @@ def case_info(s, which):
         for action in ("RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"):
             check(f"_NET_WM_ACTION_{action}" not in allowed, f"{title} allows {action}: {allowed}")
         print(f"{title} allowed by {s.window_manager}: {allowed.split('=')[1].strip()}")
-        if s.window_manager != "openbox":
-            check("_NET_WM_ACTION_MINIMIZE" not in allowed, f"{title} may be minimised: {allowed}")
+        # The user moves it off the main window's buttons.
+        centred = s.x_geometry(wid)
+        s.xdotool("windowmove", wid, 40, 30)
+        wait_for(f"{title} to move", lambda: s.x_geometry(wid) != centred)
     else:
         requests = s.wayland_requests()
         main_id, _ = toplevel(requests, MAIN)
@@ -395,13 +405,6 @@ def case_info(s, which):
         check(("set_parent", main_id) in own, f"{title} has no parent: {own}")
         check(("set_min_size", f"{w}, {h}") in own and ("set_max_size", f"{w}, {h}") in own,
               f"{title} is not of fixed size: {own}")
-
-    if s.server == X11:
-        # The user moves it off the main window's buttons.
-        centred = s.x_geometry(wid)
-        s.xdotool("windowmove", wid, 40, 30)
-        wait_for(f"{title} to move", lambda: s.x_geometry(wid) != centred)
-        place = s.x_geometry(wid)
     expect_main_blocked(s, main)
     expect_links(s, window, links)
     if s.server == X11 and which == "about":
@@ -410,29 +413,40 @@ def case_info(s, which):
                           ("Twitter sayfamız", "Bizi Twitter'da takip edin")):
             expect_tooltip(s, find(window, "link", name), tip)
 
-    if s.server == X11:
-        # Closed with its close box: the main window reacts again, and the
-        # next opening shows the same window where it was left.
-        close_by_box(s, title)
-        s.window_gone(title)
-        press(main.olustur)
-        main.wait_status(EMPTY)
-        press(button)
-        again = s.window(title)
-        check(again == window, f"another {title} window on the bus")
-        wid = s.x_window(title)
-        wait_for(f"{title} where it was left, {place}", lambda: s.x_geometry(wid) == place)
-        close_by_box(s, title)
-        s.window_gone(title)
-        close_main_expect_exit(s)
-    else:
-        print(f"NOT CHECKED on weston headless: closing {title} and opening it again. No pointer "
-              "or key reaches the close box Qt draws, and the bus offers no close action.")
+
+@pytest.mark.needs("seat")
+@pytest.mark.parametrize("which", ["capacity", "about"])
+def test_info_window_closed(desktop, which, maker):
+    """Closed with its close box: the main window reacts again, and the next
+    opening shows the same window where it was left; then the main window's
+    close box ends the program with status 0."""
+    s = desktop
+    _, title, _, _ = info(which, maker)
+    s.start()
+    main = Main(s)
+    button, window = open_info(s, main, which, maker)
+    wid = s.x_window(title)
+    centred = s.x_geometry(wid)
+    s.xdotool("windowmove", wid, 40, 30)
+    wait_for(f"{title} to move", lambda: s.x_geometry(wid) != centred)
+    place = s.x_geometry(wid)
+    close_by_box(s, title)
+    s.window_gone(title)
+    press(main.olustur)
+    main.wait_status(EMPTY)
+    press(button)
+    again = s.window(title)
+    check(again == window, f"another {title} window on the bus")
+    wid = s.x_window(title)
+    wait_for(f"{title} where it was left, {place}", lambda: s.x_geometry(wid) == place)
+    close_by_box(s, title)
+    s.window_gone(title)
+    close_main_expect_exit(s)
 
 
-def case_frames(s, args):
+def test_frames(xfwm4):
     """What a window manager that honours the Motif hints (xfwm4) allows."""
-    check(s.server == X11 and s.window_manager != "openbox", "the frames case is for xfwm4")
+    s = xfwm4
     s.start()
     main = Main(s)
     wid = s.x_window(MAIN)
@@ -451,12 +465,14 @@ def case_frames(s, args):
     close_main_expect_exit(s)
 
 
-def case_package(s, args):
+def test_package(x11, request):
     """The Debian package as a user installs it: built with cpack, unpacked,
     its own binary started."""
-    check(args.cpack and args.build, "the package case needs --cpack and --build")
+    s = x11
+    cpack, build = request.config.getoption("cpack"), request.config.getoption("build")
+    check(cpack and build, "the package test needs --cpack and --build")
     out = os.path.join(s.root, "package")
-    made = subprocess.run([args.cpack, "-G", "DEB", "--config", os.path.join(args.build, "CPackConfig.cmake"),
+    made = subprocess.run([cpack, "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"),
                            "-B", out], capture_output=True, timeout=120)
     check(made.returncode == 0, f"cpack failed: {made.stdout.decode()[-2000:]}{made.stderr.decode()[-2000:]}")
     debs = [f for f in os.listdir(out) if f.endswith(".deb")]
@@ -470,43 +486,8 @@ def case_package(s, args):
     main.create("paket")
     saved = save(s, main, 1)
     check(s.picture_size(saved) == "85x85" and s.decode(saved) == b"paket", "the packaged program's code")
-    if s.server == X11:
-        press(main.hakkinda)
-        s.window(ABOUT)
-        close_by_box(s, ABOUT)
-        s.window_gone(ABOUT)
-        close_main_expect_exit(s)
-
-
-def case_capacity(s, args):
-    case_info(s, "capacity")
-
-
-def case_about(s, args):
-    case_info(s, "about")
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("server", choices=[X11, WAYLAND])
-    parser.add_argument("case")
-    parser.add_argument("--program")
-    parser.add_argument("--decoder", required=True)
-    parser.add_argument("--cpack")
-    parser.add_argument("--build")
-    parser.add_argument("--wm", default="openbox", choices=["openbox", "xfwm4"])
-    args = parser.parse_args()
-    case = globals().get("case_" + args.case)
-    check(case is not None, f"no case {args.case}")
-    started = time.monotonic()
-    with Session(args.server, args.program, args.decoder, window_manager=args.wm) as s:
-        case(s, args)
-    print(f"{args.server} {args.case}: passed in {time.monotonic() - started:.1f} s")
-
-
-if __name__ == "__main__":
-    try:
-        main()
-    except Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        sys.exit(1)
+    press(main.hakkinda)
+    s.window(ABOUT)
+    close_by_box(s, ABOUT)
+    s.window_gone(ABOUT)
+    close_main_expect_exit(s)
