@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -182,6 +183,15 @@ std::vector<SuruklemeKlasoru*>& held()
     return *folders;
 }
 
+// Guards held() and each removal: the window system may end the program
+// from two threads at once, and the one that comes second must wait until
+// the first has removed everything, not end the program halfway.
+std::mutex& removing()
+{
+    static auto* guard = new std::mutex;
+    return *guard;
+}
+
 } // namespace
 
 SuruklemeKlasoru::SuruklemeKlasoru()
@@ -223,6 +233,7 @@ SuruklemeKlasoru::SuruklemeKlasoru()
         sweepDeadCopies(ust_, ad_);
         static const bool atExit = [] { return std::atexit([] { HepsiniKaldir(); }) == 0; }();
         Q_UNUSED(atExit);
+        const std::lock_guard guard(removing());
         held().push_back(this);
     } catch (...) {
         kaldir();
@@ -236,8 +247,12 @@ SuruklemeKlasoru::~SuruklemeKlasoru()
 
 void SuruklemeKlasoru::kaldir() noexcept
 {
-    auto& all = held();
-    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    const std::lock_guard guard(removing());
+    kaldirKilitli();
+}
+
+void SuruklemeKlasoru::kaldirKilitli() noexcept
+{
     if (klasor_ >= 0) {
         emptyFolder(klasor_);
         // By name, but only while the name is still this folder: a link or
@@ -252,12 +267,15 @@ void SuruklemeKlasoru::kaldir() noexcept
         ust_ = -1;
     }
     yol_.clear();
+    auto& all = held();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
 void SuruklemeKlasoru::HepsiniKaldir() noexcept
 {
+    const std::lock_guard guard(removing());
     while (!held().empty())
-        held().back()->kaldir();
+        held().back()->kaldirKilitli();
 }
 
 QString SuruklemeKlasoru::yol() const

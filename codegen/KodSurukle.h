@@ -46,6 +46,7 @@ public:
 
 private:
     void kaldir() noexcept;
+    void kaldirKilitli() noexcept;
 
     int ust_ = -1;    // the folder it was made in
     int klasor_ = -1; // the folder itself, locked
