@@ -149,8 +149,8 @@ void TestDurableWrite::everyFailureLeavesNothing_data()
     QTest::addColumn<Writer>("writer");
 
     const QString resimler = QStringLiteral("$HOME/Resimler");
-    for (const auto& [route, through] : routes) {
-        auto row = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", name, through) << route; };
+    for (const auto& way : routes) {
+        auto row = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", name, way.name) << way.route; };
         row("no picture shown") << resimler << There::Folder << false << Writer::Png;
         row("no user-dirs, no ~/Pictures") << QString() << There::Nothing << true << Writer::Png;
         row("folder named is missing") << resimler << There::Nothing << true << Writer::Png;

@@ -102,8 +102,8 @@ void TestKodKaydet::takenNamesAreNeverReplaced_data()
     QTest::addColumn<QList<Taken>>("taken"); // what already holds a name in the folder
     QTest::addColumn<QList<int>>("numbers"); // of the next two saves
     using H = Holder;
-    for (const auto& [route, through] : routes) {
-        auto row = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", name, through) << route; };
+    for (const auto& way : routes) {
+        auto row = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", name, way.name) << way.route; };
         row("code from an earlier run") << QList<Taken>{{1, H::Code}} << QList<int>{2, 3};
         row("a folder") << QList<Taken>{{1, H::Folder}} << QList<int>{2, 3};
         row("a link to nothing") << QList<Taken>{{1, H::Dangling}} << QList<int>{2, 3};

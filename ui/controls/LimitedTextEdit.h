@@ -4,17 +4,17 @@
 
 namespace Tekmira {
 
-// A multi-line text box that holds at most maxLength() UTF-16 characters,
-// however the text arrives (typing, pasting, dropping, input methods, undo
-// and redo, a screen reader writing through the accessibility bus). Text that
-// does not fit is cut, never between the two halves of a surrogate pair.
+// A multi-line text box that holds at most the set number of UTF-16
+// characters, however the text arrives (typing, pasting, dropping, input
+// methods, undo and redo, a screen reader writing through the accessibility
+// bus). Text that does not fit is cut, never between the two halves of a
+// surrogate pair.
 class LimitedTextEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit LimitedTextEdit(QWidget* parent = nullptr);
 
     void setMaxLength(int length);
-    int maxLength() const { return maxLength_; }
 
     // Length of the whole text, line breaks counting one each.
     int length() const;
