@@ -23,6 +23,14 @@ ulimit -c 0
 runtime=$work/runtime
 mkdir -m 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime HOME=$work
+# A sanitized build: the probe comes before the sanitizer's runtime.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
+# Where the window system's library ends the program halfway (exit() or
+# _exit() under the event loop), what the program still held is no leak.
+# Strict string checks stop libxkbcommon-x11 at the start on X11 (its
+# strndup of the server's keymap names reads past their end), so they are
+# off for the display servers' cases.
+halfway=ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0:strict_string_checks=0
 fail=0
 
 folders() { compgen -G "$runtime/tekmira-surukle-*" | sort; }
@@ -106,7 +114,7 @@ if command -v Xvfb >/dev/null; then
     server=$!
     pids+=("$server")
     for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-    if start QT_QPA_PLATFORM=xcb DISPLAY=":$(cat "$work/display")"; then
+    if start "$halfway" QT_QPA_PLATFORM=xcb DISPLAY=":$(cat "$work/display")"; then
         sleep 0.3
         kill -KILL "$server"
         wait "$server" 2>/dev/null
@@ -128,7 +136,7 @@ if command -v weston >/dev/null && command -v Xvfb >/dev/null; then
     for _ in $(seq 200); do [[ -S "$runtime/tekmira-test" ]] && break; sleep 0.05; done
     if [[ ! -S "$runtime/tekmira-test" ]]; then
         echo "SKIP: weston's X11 backend did not start"
-    elif start QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=tekmira-test; then
+    elif start "$halfway" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=tekmira-test; then
         sleep 0.3
         kill -KILL "$compositor"
         wait "$compositor" 2>/dev/null

@@ -59,7 +59,16 @@ enum class Runtime { Own, OthersMayWrite, GroupMayWrite, SharedSticky, Relative,
 
 const QByteArray png = QByteArrayLiteral("\x89PNG\r\n\x1a\nnot really");
 
+bool inForkedChild = false;
+
 } // namespace
+
+// The forked child below ends by exit() on purpose, with everything still
+// held: a sanitized build's leak check has nothing to say about that.
+extern "C" int __lsan_is_turned_off()
+{
+    return inForkedChild ? 1 : 0;
+}
 
 Q_DECLARE_METATYPE(Runtime)
 
@@ -229,6 +238,7 @@ void TestSuruklemeKlasoru::anEndingByExitRemovesIt()
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
+        inForkedChild = true;
         auto* klasor = new SuruklemeKlasoru;
         klasor->dosyaYaz(png);
         std::exit(QFileInfo::exists(klasor->yol()) ? 1 : 2);
