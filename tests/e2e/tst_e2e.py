@@ -207,17 +207,10 @@ def test_main(desktop):
     press(main.olustur)
     main.wait_status(EMPTY)
     main.create("abc", "85x85")
-    wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
-    if s.can("screen"):
-        time.sleep(0.3)
-        shown = screen_code(s, main, 85, "abc-85")
-        check(s.decode(shown) == b"abc", "the code on screen does not read abc")
     saved = [save(s, main, number) for number in (1, 2, 3)]
     for path in saved:
         check(s.picture_size(path) == "85x85", f"{path} is {s.picture_size(path)}")
         check(s.decode(path) == b"abc", f"{path} does not read abc")
-    if s.can("screen"):
-        check(s.differing_pixels(saved[0], shown) == 0, "the saved code differs from the one on screen")
     check(sorted(os.listdir(s.pictures)) == ["QR Kodu(1).png", "QR Kodu(2).png", "QR Kodu(3).png"],
           f"Pictures holds {sorted(os.listdir(s.pictures))}")
 
@@ -226,13 +219,31 @@ def test_main(desktop):
     main.create("a" * 18, "85x85")
     time.sleep(0.3)
     main.wait_status(saved_line(s.pictures))
-    if s.can("screen"):
-        blank = screen_code(s, main, 85, "too-long")
-        check(subprocess.run(["zbarimg", "-q", blank], capture_output=True).returncode != 0,
-              "a code is still shown after a too-long text")
     main.type("")
     press(main.olustur)
     main.wait_status(EMPTY)
+
+
+@pytest.mark.needs("screen")
+def test_code_on_screen(desktop):
+    """The code on screen reads back, is pixel for pixel the saved one, and
+    is gone after a text too long for the size."""
+    s = desktop
+    s.start()
+    main = Main(s)
+    main.create("abc", "85x85")
+    wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
+    time.sleep(0.3)
+    shown = screen_code(s, main, 85, "abc-85")
+    check(s.decode(shown) == b"abc", "the code on screen does not read abc")
+    saved = save(s, main, 1)
+    check(s.differing_pixels(saved, shown) == 0, "the saved code differs from the one on screen")
+    main.create("a" * 18, "85x85")
+    time.sleep(0.3)
+    main.wait_status(saved_line(s.pictures))
+    blank = screen_code(s, main, 85, "too-long")
+    check(subprocess.run(["zbarimg", "-q", blank], capture_output=True).returncode != 0,
+          "a code is still shown after a too-long text")
 
 
 @pytest.mark.needs("seat")
