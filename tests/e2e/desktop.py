@@ -286,6 +286,7 @@ class Session:
         else:
             check(shutil.which("xfwm4"), "xfwm4 is not installed (see tools/debian-packages.txt)")
             wm = self.spawn("xfwm4", ["xfwm4", "--compositor=off", "--sm-client-disable"])
+        self.wm = wm
 
         def managed():
             if wm.poll() is not None:
@@ -497,6 +498,11 @@ class Session:
             return None
         self.app = wait_for("the program on the accessibility bus", registered, timeout=20)
         return self.app
+
+    def stop_program(self):
+        """Ends the program (SIGTERM, then SIGKILL) and returns its status."""
+        self._stop("tekmira", self.program)
+        return self.program.returncode
 
     def wait_exit(self, timeout=10):
         try:
@@ -710,14 +716,23 @@ class Session:
 
     def x_window(self, title, timeout=10):
         """The managed X window (a client of the window manager) with this title."""
+        seen = []
+
         def find():
+            if self.wm.poll() is not None:
+                self._fail_start(self.window_manager, f"exited with status {self.wm.returncode}")
             listed = self.x("xprop", "-root", "_NET_CLIENT_LIST")
+            seen[:] = []
             for wid in re.findall(r"0x[0-9a-f]+", listed):
                 name = self.x("xprop", "-id", wid, "_NET_WM_NAME")
+                seen.append(f"{wid} {name.strip()}")
                 if f'= "{title}"' in name:
                     return wid
             return None
-        return wait_for(f"X window {title!r} in the window manager's list", find, timeout)
+        try:
+            return wait_for(f"X window {title!r} in the window manager's list", find, timeout)
+        except Failure as failure:
+            raise Failure(f"{failure}; it lists {seen or 'no window'}") from None
 
     def x_prop(self, wid, prop):
         return self.x("xprop", "-id", wid, prop)
