@@ -119,6 +119,9 @@ def _reap():
             return
 
 
+_opened = False
+
+
 def run(argv, env, timeout=20, **kwargs):
     return subprocess.run(argv, env=env, timeout=timeout, capture_output=True, **kwargs)
 
@@ -153,6 +156,11 @@ class Session:
         return False
 
     def open(self):
+        global _opened
+        # pyatspi keeps the first buses it was given for the life of the
+        # process; a second session would talk to the first one's.
+        check(not _opened, "one session per process: the accessibility library keeps the first one's bus")
+        _opened = True
         _become_subreaper()
         self.t0 = time.monotonic()
         self.root = tempfile.mkdtemp(prefix="tekmira-e2e-")
@@ -660,6 +668,20 @@ class Session:
         else:
             self.swaymsg(self._criteria(title, pid), "focus")
             wait_for(f"{title} to have the focus", lambda: self.sway_window(title, pid)["focused"])
+
+    def close_window(self, title, pid=None):
+        """Closes the window as its user does: with the close box the window
+        manager draws (openbox, xfwm4: the right end of the title bar), or,
+        on sway, which draws none here, with its kill command."""
+        if self.server == WAYLAND:
+            check(self.kind == "sway", f"{self.kind} offers no way to close a window")
+            self.swaymsg(self._criteria(title, pid), "kill")
+            return
+        wid = self.x_window(title)
+        x, y, w, h = self.x_geometry(wid)
+        left, right, top, bottom = [int(v) for v in
+                                    self.x_prop(wid, "_NET_FRAME_EXTENTS").split("=")[1].split(",")]
+        self.xdotool("mousemove", x + w + right - 12, y - top // 2, "click", 1)
 
     def move_window(self, title, x, y, pid=None):
         """Moves the window as its user would, and waits till it has moved."""

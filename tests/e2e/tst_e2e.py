@@ -10,7 +10,7 @@ import time
 
 import pytest
 
-from desktop import WAYLAND, X11, check, extents, find, press, role, states, text_of, wait_for
+from desktop import X11, check, extents, find, press, role, states, text_of, wait_for
 
 MAIN = "Tekmira"
 CAPACITY = "QR Kodu Veri Kapasitesi"
@@ -365,22 +365,9 @@ def expect_clipboard(s, reference, how, text):
     check(s.decode(path) == text, f"{how}: the clipboard's code does not read {text!r}")
 
 
-def close_window(s, title):
-    """Closes the window as its user does: with the close box the window
-    manager draws (openbox: the right end of the title bar), or, on sway,
-    which draws none here, with its kill command."""
-    if s.server == WAYLAND:
-        s.swaymsg(s._criteria(title, None), "kill")
-        return
-    wid = s.x_window(title)
-    x, y, w, h = s.x_geometry(wid)
-    left, right, top, bottom = [int(v) for v in s.x_prop(wid, "_NET_FRAME_EXTENTS").split("=")[1].split(",")]
-    s.xdotool("mousemove", x + w + right - 12, y - top // 2, "click", 1)
-
-
 def close_main_expect_exit(s):
     """Closing the main window ends the program with status 0."""
-    close_window(s, MAIN)
+    s.close_window(MAIN)
     status = s.wait_exit()
     check(status == 0, f"the program ended with status {status}")
 
@@ -513,14 +500,14 @@ def test_info_window_closed(desktop, which, maker):
     s.start()
     main = Main(s)
     button, window = open_info(s, main, which, maker)
-    close_window(s, title)
+    s.close_window(title)
     s.window_gone(title)
     press(main.olustur)
     main.wait_status(EMPTY)
     press(button)
     again = s.window(title)
     check(again == window, f"another {title} window on the bus")
-    close_window(s, title)
+    s.close_window(title)
     s.window_gone(title)
     close_main_expect_exit(s)
 
@@ -535,7 +522,7 @@ def test_info_window_where_left(desktop, which, maker):
     main = Main(s)
     button, _ = open_info(s, main, which, maker)
     place = move_off_main(s, title)
-    close_window(s, title)
+    s.close_window(title)
     s.window_gone(title)
     press(button)
     s.window(title)
@@ -591,7 +578,7 @@ def test_frames(xfwm4):
         for action in ("RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "MINIMIZE"):
             check(f"_NET_WM_ACTION_{action}" not in allowed, f"{title} allows {action}: {allowed}")
         check("_NET_WM_ACTION_CLOSE" in allowed, f"{title} cannot be closed: {allowed}")
-        close_window(s, title)
+        s.close_window(title)
         s.window_gone(title)
     close_main_expect_exit(s)
 
@@ -619,6 +606,6 @@ def test_package(x11, request):
     check(s.picture_size(saved) == "85x85" and s.decode(saved) == b"paket", "the packaged program's code")
     press(main.hakkinda)
     s.window(ABOUT)
-    close_window(s, ABOUT)
+    s.close_window(ABOUT)
     s.window_gone(ABOUT)
     close_main_expect_exit(s)
