@@ -50,15 +50,13 @@ rgba DVIkon32.svg 33 DVIkon32.png
 rgba facebook.svg 64 facebook.png
 rgba twitter.svg  64 twitter.png
 
-# Window icon. The full drawing is on a 64 grid; 48 and below get their own
-# simplified drawings so the small sizes stay sharp instead of blurring.
-for side in 256 128 96 72 64; do
-    rgba tekmira.svg "$side" "icon/tekmira-$side.png"
-done
-rgba tekmira-24.svg 48 icon/tekmira-48.png
-rgba tekmira-32.svg 32 icon/tekmira-32.png
-rgba tekmira-24.svg 24 icon/tekmira-24.png
-rgba tekmira-16.svg 16 icon/tekmira-16.png
+# Window icon, in the sizes of icon-sizes.txt. The full drawing is on a 64
+# grid; 48 and below get their own simplified drawings so the small sizes
+# stay sharp instead of blurring.
+while read -r side drawing _; do
+    [[ $side =~ ^[0-9]+$ ]] || continue
+    rgba "$drawing" "$side" "icon/tekmira-$side.png"
+done <"$here/icon-sizes.txt"
 
 # The scalable icon installed for the desktop is the main drawing itself.
 cp -- "$src/tekmira.svg" "$here/icon/tekmira.svg"

@@ -50,7 +50,7 @@ KayitSonucu KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici) 
         if (!n)
             return KayitSonucu::Basarisiz();
         sayac = *n + 1;
-        return KayitSonucu::Kaydedildi(klasor, *n);
+        return KayitSonucu::Kaydedildi(klasor);
     } catch (...) {
     }
     return KayitSonucu::Basarisiz();

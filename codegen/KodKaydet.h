@@ -28,26 +28,24 @@ QString ResimlerKlasoru();
 // "QR Kodu(n).png"
 QString KayitAdi(int n);
 
-// What a save did: the folder it wrote the code into and the number it gave
-// the file, or nothing at all when it failed. The window words it.
+// What a save did: the folder it wrote the code into, or nothing at all when
+// it failed. The window words it.
 class KayitSonucu {
 public:
     static KayitSonucu Basarisiz() { return {}; }
-    static KayitSonucu Kaydedildi(QString klasor, int numara) { return {std::move(klasor), numara}; }
+    static KayitSonucu Kaydedildi(QString klasor) { return KayitSonucu(std::move(klasor)); }
 
-    bool basarili() const noexcept { return numara_ > 0; }
+    bool basarili() const noexcept { return basarili_; }
     // The Pictures folder as the desktop names it, native separators, no
     // trailing separator; empty after a failure.
     const QString& klasor() const noexcept { return klasor_; }
-    // n of "QR Kodu(n).png"; 0 after a failure.
-    int numara() const noexcept { return numara_; }
 
 private:
     KayitSonucu() = default;
-    KayitSonucu(QString klasor, int numara) : klasor_(std::move(klasor)), numara_(numara) {}
+    explicit KayitSonucu(QString klasor) : klasor_(std::move(klasor)), basarili_(true) {}
 
     QString klasor_;
-    int numara_ = 0;
+    bool basarili_ = false;
 };
 
 // Saves resim into the Pictures folder as "QR Kodu(n).png", n the first

@@ -3,6 +3,7 @@
 #include "Decoders.h"
 #include "MainWindowDriver.h"
 #include "PicturesHome.h"
+#include "WhileModal.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -27,23 +28,6 @@ struct Window : Testing::ActiveWindow {
         widget->setFocus();
         if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == widget; }))
             qFatal("no focus on %s", qPrintable(widget->objectName()));
-    }
-
-    // Runs open, which should bring up a modal window; while it is up, runs
-    // inside on it and closes it if inside did not. The window that was
-    // modal, null when none was.
-    QDialog* whileModal(const std::function<void()>& open, const std::function<void(QDialog*)>& inside)
-    {
-        QPointer<QDialog> modal;
-        QTimer::singleShot(0, &form, [&] {
-            modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (modal && QTest::qWaitForWindowExposed(modal))
-                inside(modal);
-            if (QWidget* still = QApplication::activeModalWidget())
-                still->close();
-        });
-        open();
-        return modal;
     }
 };
 
@@ -160,7 +144,8 @@ void TestAnaFormKeys::f1OpensTheCapacityWindow()
     Window w;
     QWidget* focus = w.veri;
     w.focus(focus);
-    QDialog* opened = w.whileModal([&] { QTest::keyClick(focus, Qt::Key_F1); }, [](QDialog*) {});
+    QDialog* opened = Testing::whileModal(
+        &w.form, [&] { QTest::keyClick(focus, Qt::Key_F1); }, [](QDialog*) {});
     QVERIFY(opened);
     QCOMPARE(opened->objectName(), QStringLiteral("Form"));
     QVERIFY(!opened->isVisible());
@@ -182,12 +167,13 @@ void TestAnaFormKeys::escapeClosesTheInformationWindows()
     QFETCH(QString, window);
     Window w;
     bool closedByEscape = false;
-    QDialog* opened = w.whileModal([&] { QTest::mouseClick(w.control(button), Qt::LeftButton); },
-                                   [&](QDialog* dialog) {
-                                       QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
-                                       QTest::keyClick(target, Qt::Key_Escape);
-                                       closedByEscape = !dialog->isVisible();
-                                   });
+    QDialog* opened = Testing::whileModal(
+        &w.form, [&] { QTest::mouseClick(w.control(button), Qt::LeftButton); },
+        [&](QDialog* dialog) {
+            QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+            QTest::keyClick(target, Qt::Key_Escape);
+            closedByEscape = !dialog->isVisible();
+        });
     QVERIFY(opened);
     QCOMPARE(opened->objectName(), window);
     QVERIFY(closedByEscape);

@@ -5,6 +5,7 @@
 #include "MakerInfo.h"
 #include "PictureBox.h"
 #include "ToolTip.h"
+#include "WhileModal.h"
 #include "WindowRegistry.h"
 
 #include <QAccessible>
@@ -89,19 +90,8 @@ struct Program {
     // modal, null when none was.
     QDialog* press(const char* buttonName, const std::function<void(QDialog*)>& whileOpen = {})
     {
-        QPointer<QDialog> modal;
-        QTimer inside;
-        inside.setSingleShot(true);
-        QObject::connect(&inside, &QTimer::timeout, [&] {
-            modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (modal && QTest::qWaitForWindowExposed(modal) && whileOpen)
-                whileOpen(modal);
-            if (QWidget* still = QApplication::activeModalWidget())
-                still->close();
-        });
-        inside.start(0);
-        QTest::mouseClick(button(buttonName), Qt::LeftButton);
-        return modal;
+        return Testing::whileModal(
+            main, [&] { QTest::mouseClick(button(buttonName), Qt::LeftButton); }, whileOpen);
     }
 };
 

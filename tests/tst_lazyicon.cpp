@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Tekmira;
 
@@ -28,6 +31,14 @@ struct Squares {
             qFatal("cannot write %s", qPrintable(path));
         return path;
     }
+
+    // An icon of the folder's files.
+    QIcon icon() const
+    {
+        auto* engine = new LazyIcon;
+        engine->addFolder(dir.path(), QStringLiteral("tekmira-"), QStringLiteral(".png"));
+        return QIcon(engine);
+    }
 };
 
 QColor colourOf(const QPixmap& pixmap)
@@ -44,23 +55,20 @@ private slots:
     void picksTheSizeThatCovers_data();
     void picksTheSizeThatCovers();
     void listsAFolderOnlyWhenFirstUsed();
-    void programIconHasItsNineSizes();
+    void programIconHasEverySize();
 };
 
 void TestLazyIcon::readsASizeOnlyWhenAskedAndKeepsIt()
 {
     Squares files;
-    auto* engine = new LazyIcon;
     const QString small = files.make(16, Qt::red);
     const QString big = files.make(32, Qt::blue);
-    engine->addSquare(small, 16);
-    engine->addSquare(big, 32);
-    const QIcon icon(engine);
+    const QIcon icon = files.icon();
 
-    // Both files go before anything is asked: had the icon read them when
-    // they were added, it could still draw them.
-    QVERIFY(QFile::remove(big));
+    // A file goes once the folder is listed, before anything is drawn: had
+    // the icon read it then, it could still draw it.
     QCOMPARE(icon.availableSizes(), QList<QSize>({QSize(16, 16), QSize(32, 32)}));
+    QVERIFY(QFile::remove(big));
     QVERIFY(icon.pixmap(32).isNull());
 
     // What it has read it keeps.
@@ -89,25 +97,35 @@ void TestLazyIcon::picksTheSizeThatCovers()
     QFETCH(int, shown);
     QFETCH(int, source);
     Squares files;
-    auto* engine = new LazyIcon;
     const std::pair<int, Qt::GlobalColor> sizes[] = {{16, Qt::red}, {24, Qt::green}, {48, Qt::blue}};
     for (const auto& [side, colour] : sizes)
-        engine->addSquare(files.make(side, colour), side);
-    const QIcon icon(engine);
+        files.make(side, colour);
+    const QIcon icon = files.icon();
     const QPixmap pixmap = icon.pixmap(asked);
     QCOMPARE(pixmap.size(), QSize(shown, shown));
     QCOMPARE(icon.actualSize(QSize(asked, asked)), QSize(shown, shown));
-    const Qt::GlobalColor expected = source == 16 ? Qt::red : source == 24 ? Qt::green : Qt::blue;
-    QCOMPARE(colourOf(pixmap), QColor(expected));
+    const QColor expected = source == 16 ? Qt::red : source == 24 ? Qt::green : Qt::blue;
+    QCOMPARE(colourOf(pixmap), expected);
+
+    // Painted into a square of the asked side, on white: the same picture,
+    // in the middle, with white around it where it is smaller.
+    QImage canvas(asked, asked, QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    icon.paint(&painter, canvas.rect());
+    painter.end();
+    const int margin = (asked - shown) / 2;
+    QCOMPARE(canvas.pixelColor(margin, margin), expected);
+    QCOMPARE(canvas.pixelColor(margin + shown - 1, margin + shown - 1), expected);
+    if (margin > 0)
+        QCOMPARE(canvas.pixelColor(margin - 1, margin - 1), QColor(Qt::white));
 }
 
 void TestLazyIcon::listsAFolderOnlyWhenFirstUsed()
 {
     Squares files;
     files.make(16, Qt::red);
-    auto* engine = new LazyIcon;
-    engine->addFolder(files.dir.path(), QStringLiteral("tekmira-"), QStringLiteral(".png"));
-    QIcon icon(engine);
+    const QIcon icon = files.icon();
     // Set on a window, the icon is asked whether it has anything at all.
     QVERIFY(!icon.isNull());
     // A size that turns up before the first use is still found: nothing was
@@ -122,11 +140,14 @@ void TestLazyIcon::listsAFolderOnlyWhenFirstUsed()
     QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}}));
 }
 
-void TestLazyIcon::programIconHasItsNineSizes()
+void TestLazyIcon::programIconHasEverySize()
 {
     const QIcon icon = Look::programIcon();
+    // The build's sizes, smallest first as the icon lists them.
+    QList<int> sides{TEKMIRA_ICON_SIDES};
+    std::sort(sides.begin(), sides.end());
     QList<QSize> expected;
-    for (int side : {16, 24, 32, 48, 64, 72, 96, 128, 256})
+    for (int side : sides)
         expected << QSize(side, side);
     QCOMPARE(icon.availableSizes(), expected);
     for (const QSize& size : expected) {

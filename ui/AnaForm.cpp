@@ -11,6 +11,7 @@
 #include "Look.h"
 #include "PictureBox.h"
 #include "StatusLabel.h"
+#include "TelefonResmi.h"
 #include "ToolTip.h"
 #include "WindowRegistry.h"
 
@@ -251,7 +252,7 @@ void AnaForm::InitializeCopy()
 
 void AnaForm::InitializeAccessibleNames()
 {
-    PictureBox1->setAccessibleName(QStringLiteral("QR kodu okutan telefon resmi"));
+    PictureBox1->setAccessibleName(TelefonResmiAdi);
     KareKodResim->setAccessibleName(QStringLiteral("QR kodu resmi"));
     VeriTxt->setAccessibleName(QStringLiteral("Veri"));
     Boyut->setAccessibleName(QStringLiteral("Boyut"));

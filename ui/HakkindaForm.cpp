@@ -5,6 +5,7 @@
 #include "Look.h"
 #include "MakerInfo.h"
 #include "PictureBox.h"
+#include "TelefonResmi.h"
 #include "ToolTip.h"
 
 namespace Tekmira {
@@ -87,7 +88,7 @@ void HakkindaForm::InitializeComponent()
         {PictureBox1, Label1, Label6, Label5, Label2, Label3, Label4, DVIkon, PictureBox2, PictureBox3});
 
     // Pictures have no text of their own; a screen reader names them so.
-    PictureBox1->setAccessibleName(QStringLiteral("QR kodu okutan telefon resmi"));
+    PictureBox1->setAccessibleName(TelefonResmiAdi);
     DVIkon->setAccessibleName(QStringLiteral("Dorvel web sitesi"));
     PictureBox2->setAccessibleName(QStringLiteral("Facebook sayfamız"));
     PictureBox3->setAccessibleName(QStringLiteral("Twitter sayfamız"));

@@ -26,7 +26,8 @@ grep -q "<id>$id</id>" "$metainfo" || fail "metainfo id is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
     || fail "metainfo does not launch $id.desktop"
 
-for side in 16 24 32 48 64 128 256; do
+# The theme's sizes, from the table the package's install rules follow.
+for side in $(awk '$1 ~ /^[0-9]/ && $3 == "hicolor" {print $1}' "$(dirname "${BASH_SOURCE[0]}")/../../assets/icon-sizes.txt"); do
     icon=$share/icons/hicolor/${side}x${side}/apps/$id.png
     [[ -f $icon ]] || fail "no ${side}x${side} icon"
     kind=$(file -b "$icon")

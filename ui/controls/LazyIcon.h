@@ -13,19 +13,20 @@ namespace Tekmira {
 // when a pixmap of its size is first asked for and keeps what it read.
 // QIcon::addFile reads every file at once: at start-up the window system
 // asks for one or two sizes, or none at all.
+//
+// Every mode and state draws the same picture: the window icon, the one use,
+// is only ever asked for its normal look.
 class LazyIcon : public QIconEngine {
 public:
-    // Adds the file for a square of side pixels; nothing is read yet.
-    void addSquare(const QString& path, int side);
     // Adds the files in folder named prefix<side>suffix. The folder itself
     // is listed only when the icon is first used for more than being set.
     void addFolder(const QString& folder, const QString& prefix, const QString& suffix);
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
+    // Draws the pixmap of rect's size into rect.
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override;
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override;
-    QString key() const override;
     QIconEngine* clone() const override;
     // A folder not listed yet counts as sizes to come: a window asks this
     // when its icon is set, long before anything is drawn.
@@ -35,7 +36,8 @@ private:
     // The side of the file that serves size: the smallest that covers it,
     // else the largest there is. 0 when there are no files.
     int sideFor(const QSize& size);
-    // The files, with every folder added so far listed into them.
+    // The files, with every folder added so far listed into them. A folder
+    // is listed before any file is read, so nothing read is ever replaced.
     const std::map<int, QString>& files();
 
     struct Folder {

@@ -4,7 +4,7 @@
 
 namespace Tekmira {
 
-// A multi-line text box that holds at most maxLength() UTF-16 characters,
+// A multi-line text box that holds at most the set number of UTF-16 characters,
 // however the text arrives (typing, pasting, dropping, input methods). Text
 // that does not fit is cut, never between the two halves of a surrogate pair.
 class LimitedTextEdit : public QPlainTextEdit {
@@ -13,7 +13,6 @@ public:
     explicit LimitedTextEdit(QWidget* parent = nullptr);
 
     void setMaxLength(int length) { maxLength_ = length; }
-    int maxLength() const { return maxLength_; }
 
     // Length of the whole text, line breaks counting one each.
     int length() const;

@@ -5,7 +5,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 
@@ -69,13 +68,10 @@ void tileBackground(QWidget* widget)
 {
     QPalette palette = widget->palette();
     static const QImage tile = picture(QStringLiteral("arkaplan"));
-    // A picture of one pixel tiled is a fill with its colour, which the
-    // raster engine draws at a fraction of a texture's cost (a textured
-    // window took a tenth of the start-up). A larger picture is tiled, its
-    // brush carrying the tile's colour too, so whatever the style derives
-    // from the background (frame lines, for one) matches it.
-    palette.setBrush(QPalette::Window, tile.size() == QSize(1, 1) ? QBrush(tile.pixelColor(0, 0))
-                                                                  : QBrush(Tile, QPixmap::fromImage(tile)));
+    // The tile is one pixel, so tiling it is a fill with its colour, which
+    // the raster engine draws at a fraction of a texture's cost (a textured
+    // window took a tenth of the start-up).
+    palette.setBrush(QPalette::Window, tile.pixelColor(0, 0));
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }

@@ -21,7 +21,6 @@ inline const QColor Silver{0xC0, 0xC0, 0xC0};
 inline const QColor LightGray{0xD3, 0xD3, 0xD3};
 inline const QColor Gray{0x80, 0x80, 0x80}; // a disabled button's text
 inline const QColor Pressed{64, 64, 64};
-inline const QColor Tile{74, 125, 188}; // the arkaplan picture
 
 // A face the windows' text is drawn in: a family and the stretch (in
 // percent) that brings its letters to Tahoma's width.
@@ -60,7 +59,7 @@ void tileBackground(QWidget* widget);
 // A picture the program carries, by its name ("arkaplan", "qrkodeiconn", ...).
 QImage picture(const QString& name);
 
-// The program's icon in all nine sizes it is drawn in.
+// The program's icon in every size the build put into the program.
 QIcon programIcon();
 
 // Stacks sibling controls so that the one listed first lies in front.

@@ -23,7 +23,6 @@ public:
     explicit PictureBox(QWidget* parent = nullptr);
 
     void setSizeMode(SizeMode mode);
-    SizeMode sizeMode() const { return mode_; }
 
     // A null image empties the box.
     void setImage(const QImage& image);
