@@ -5,12 +5,13 @@ id: the display server (Xvfb with openbox or xfwm4, or weston's headless
 backend), a session bus under dbus-run-session, at-spi-bus-launcher, and
 then the program; or sway's headless backend, whose seat gets a keyboard
 (wtype) and a pointer (tekmira_pointer), all of it (sway refuses root) as
-the unprivileged user nobody, in a scratch folder of that user's. Anything else a test needs beside them (a screen reader,
-a drop target) is started with spawn() and stopped the same way. HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR point into one scratch
-folder, with a Pictures folder named in user-dirs.dirs and a stand-in
-browser (xdg-open) first on PATH. Leaving the session stops everything and
-fails if any process it started, or any process they started, is still
-there.
+the unprivileged user nobody, in a scratch folder of that user's. Anything
+else a test needs beside them (a screen reader, a drop target) is started
+with spawn() and stopped the same way. HOME, XDG_CONFIG_HOME and
+XDG_RUNTIME_DIR point into one scratch folder, with a Pictures folder named
+in user-dirs.dirs and a stand-in browser (xdg-open) first on PATH. Leaving
+the session stops everything and fails if any process it started, or any
+process they started, is still there.
 """
 
 import ctypes
@@ -184,8 +185,8 @@ class Session:
         os.chmod(fake, 0o755)
 
         env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("QT_", "WAYLAND_", "XDG_", "DBUS_", "AT_SPI"))
-               and k not in ("DISPLAY", "XAUTHORITY", "SESSION_MANAGER", "DESKTOP_SESSION")}
+               if not k.startswith(("QT_", "WAYLAND_", "WLR_", "XDG_", "DBUS_", "AT_SPI"))
+               and k not in ("DISPLAY", "XAUTHORITY", "SWAYSOCK", "SESSION_MANAGER", "DESKTOP_SESSION")}
         env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                    XDG_RUNTIME_DIR=self.runtime, PATH=self.bin + ":" + env.get("PATH", "/usr/bin:/bin"),
                    TEKMIRA_E2E_BROWSER_LOG=self.browser_log, LANG="C.UTF-8")
