@@ -391,7 +391,7 @@ class Session:
         address = bus.stdout.readline().strip()
         if not address:
             self._fail_start("dbus-run-session", f"printed no address (status {bus.poll()})")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address = address
         launcher = self.spawn("at-spi-bus-launcher", [self._libexec("at-spi-bus-launcher"),
                                                         "--launch-immediately"])
 
