@@ -692,11 +692,17 @@ class Session:
         else:
             self.swaymsg(self._criteria(title, pid), "move", "position", str(x), str(y))
         wait_for(f"{title} to move", lambda: self.window_geometry(title, pid) != before)
+        place = self.window_geometry(title, pid)
         if self.kind == "sway":
             # Sway's tree shows the new place at once, but its pointer finds
             # the window there only once the move has been carried out.
             time.sleep(0.5)
-        return self.window_geometry(title, pid)
+        elif self.server == X11 and pid is None and self.app is not None:
+            # The bus gives places on the X screen as the program last heard
+            # of them.
+            wait_for(f"the program to hear that {title} moved", lambda: any(
+                w is not None and w.name == title and extents(w)[:2] == place[:2] for w in self.windows()))
+        return place
 
     def on_screen(self, acc):
         """An accessible's extents on the screen. On X11 the bus gives them
