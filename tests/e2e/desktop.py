@@ -655,6 +655,16 @@ class Session:
     def _criteria(self, title, pid):
         return f'[pid={pid or self.program.pid} title="^{re.escape(title)}$"]'
 
+    def wait_shown(self, title, pid=None):
+        """Waits till the window is on the screen: the bus shows a window as
+        soon as the program has asked for it, before the window manager or
+        compositor has put it there."""
+        if self.server == X11:
+            wid = self.x_window(title)
+            wait_for(f"{title} to be mapped", lambda: "IsViewable" in self.x("xwininfo", "-id", wid))
+        elif self.kind == "sway":
+            wait_for(f"{title} to be shown by sway", lambda: self.sway_window(title, pid)["visible"])
+
     def window_geometry(self, title, pid=None):
         """The window's client area on the screen: x, y, width, height."""
         if self.server == X11:
@@ -667,6 +677,7 @@ class Session:
         if self.server == X11:
             self.xdotool("windowactivate", "--sync", self.x_window(title))
         else:
+            self.sway_window(title, pid)
             self.swaymsg(self._criteria(title, pid), "focus")
             wait_for(f"{title} to have the focus", lambda: self.sway_window(title, pid)["focused"])
 
@@ -676,6 +687,8 @@ class Session:
         on sway, which draws none here, with its kill command."""
         if self.server == WAYLAND:
             check(self.kind == "sway", f"{self.kind} offers no way to close a window")
+            # The bus may show a window before sway has it.
+            self.sway_window(title, pid)
             self.swaymsg(self._criteria(title, pid), "kill")
             return
         wid = self.x_window(title)
@@ -740,7 +753,7 @@ class Session:
 
     def x(self, *argv, timeout=20):
         out = run(list(argv), self.env, timeout=timeout)
-        check(out.returncode == 0, f"{' '.join(argv)} failed: {out.stderr.decode()}")
+        check(out.returncode == 0, f"{' '.join(argv)} failed: {out.stderr.decode()}{out.stdout.decode()}")
         return out.stdout.decode()
 
     def x_window(self, title, timeout=10):

@@ -29,6 +29,7 @@ class Main:
     def __init__(self, s):
         self.s = s
         self.frame = s.window(MAIN)
+        s.wait_shown(MAIN)
         self.olustur = find(self.frame, "push button", "Oluştur")
         self.kaydet = find(self.frame, "push button", "Kaydet")
         self.hakkinda = find(self.frame, "push button", "Hakkında")
