@@ -3,6 +3,8 @@
 #include "AnaForm.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -50,6 +52,22 @@ void MyApplication::ApplySettings()
     QGuiApplication::setDesktopFileName(QStringLiteral(TEKMIRA_APP_ID));
     // The main window alone decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);
+    LoadQtTurkish();
+}
+
+void MyApplication::LoadQtTurkish()
+{
+    // Qt's own texts (the text box's and the scroll bar's menus, the key
+    // names in them, what the controls tell a screen reader) in Turkish,
+    // whatever the user's locale: the program speaks Turkish only. Without
+    // the translations (the package depends on them) Qt's English stays.
+    static const bool loaded = [] {
+        auto* turkish = new QTranslator(QCoreApplication::instance());
+        if (turkish->load(QStringLiteral("qtbase_tr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(turkish);
+        return true;
+    }();
+    (void)loaded;
 }
 
 AnaForm* MyApplication::OnCreateMainForm()

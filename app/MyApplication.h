@@ -20,7 +20,7 @@ public:
     MyApplication();
 
     // Sets the application's name, version and run-time choices on the
-    // running QApplication.
+    // running QApplication, Qt's own texts in Turkish among them.
     static void ApplySettings();
 
     // Creates the main window through the registry and shows it; closing it
@@ -30,6 +30,9 @@ public:
     WindowRegistry& Forms() { return forms_; }
 
 private:
+    // Installs Qt's Turkish translations, once.
+    static void LoadQtTurkish();
+
     WindowRegistry forms_;
 };
 

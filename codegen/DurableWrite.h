@@ -14,7 +14,8 @@ enum class WriteRoute {
     Best,            // the strongest route the folder's file system takes
     UnnamedFile,     // an unnamed file (O_TMPFILE), linked in when complete
     HiddenName,      // a hidden helper name, linked in when complete, then removed
-    ExclusiveCreate, // created under its name and written there, removed on failure
+    HiddenRename,    // a hidden helper name, renamed when complete, never over a name
+    ExclusiveCreate, // created under its name and written there, marked until complete
 };
 
 // Fills the new file (open for writing); false when that fails. It may throw.
@@ -26,10 +27,16 @@ using NumberedName = std::function<QString(int n)>;
 // Writes what fill produces into a new file in folder and gives it the name
 // of the first number from first on that nothing in the folder holds yet: a
 // file, a folder, a link (dangling or not) or a name that appears meanwhile
-// is never replaced. Through the first two routes a name holds a complete,
+// is never replaced. Through the first three routes a name holds a complete,
 // synced file or nothing, even when the process dies part way; only on a
-// file system with neither unnamed files nor links is the file written under
-// its name. The folder is synced before the call returns.
+// file system with neither unnamed files, links nor renames that never
+// replace is the file written under its name, marked until it is complete.
+// The folder is synced before the call returns (where it cannot be opened,
+// its whole file system).
+//
+// Each call first removes what copies that died part way left in the folder
+// (their hidden helpers, and codes whose marker says they never became
+// complete); what a running copy is still working on is never touched.
 //
 // Returns the number used, or nothing when the write failed; then no file
 // the call made is left, under any name. An exception from fill passes

@@ -25,6 +25,11 @@ QString ResimlerKlasoru()
     // was started from.
     if (yer.isEmpty() || QDir::isRelativePath(yer))
         return {};
+    // The lookup reads the settings as UTF-8 and puts U+FFFD for a byte
+    // that is not; the name it gives is then another folder's (perhaps
+    // one that exists), never the one the settings name.
+    if (yer.contains(QChar::ReplacementCharacter))
+        return {};
     const QString klasor = QDir::cleanPath(yer);
     if (!QFileInfo(klasor).isDir())
         return {};

@@ -21,8 +21,8 @@ bool PngYaz(QIODevice& dosya, const QImage& resim);
 
 // The user's Pictures folder as the desktop reports it (XDG user
 // directories), with native separators and no trailing separator. Empty when
-// the desktop names none, names it by a relative path, or nothing but a
-// folder is there: the save never creates it.
+// the desktop names none, names it by a relative path or by a name that is
+// not UTF-8, or nothing but a folder is there: the save never creates it.
 QString ResimlerKlasoru();
 
 // "QR Kodu(n).png"

@@ -67,37 +67,51 @@ bool samePicture(const QImage& a, const QImage& b)
     return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
 }
 
-// Records the accessibility events the program sends, as an assistive
-// tool's bridge would receive them: the event, its control and the name the
-// tool reads from it at that moment.
+// Records what a screen reader says of the accessibility events the program
+// sends, as its bridge receives them: a notification that is shown is said
+// with the labels inside it, read at that moment, and an announcement with
+// its message. Each is kept with the control it came from.
 struct AccessEvents {
-    struct Seen {
-        QAccessible::Event type;
-        QObject* object;
-        QString name;
-        QAccessible::Role role;
+    struct Heard {
+        QAccessibleInterface* from;
+        QString what;
     };
-    static inline std::vector<Seen> seen;
+    static inline std::vector<Heard> heard;
 
     AccessEvents()
     {
-        seen.clear();
+        heard.clear();
         QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
             QAccessibleInterface* face = event->accessibleInterface();
-            seen.push_back({event->type(), event->object(), face ? face->text(QAccessible::Name) : QString(),
-                            face ? face->role() : QAccessible::NoRole});
+            if (!face)
+                return;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+            if (event->type() == QAccessible::Announcement) {
+                heard.push_back({face, static_cast<QAccessibleAnnouncementEvent*>(event)->message()});
+                return;
+            }
+#endif
+            if (event->type() != QAccessible::ObjectShow || face->role() != QAccessible::Notification)
+                return;
+            QStringList labels;
+            for (int i = 0; i < face->childCount(); ++i)
+                labels << face->child(i)->text(QAccessible::Name);
+            heard.push_back({face->parent(), labels.join(u' ')});
         });
     }
-    ~AccessEvents() { QAccessible::installUpdateHandler(nullptr); }
-
-    // The messages a tool was told to present as shown from object.
-    static QStringList shown(QObject* object)
+    ~AccessEvents()
     {
-        QStringList names;
-        for (const Seen& s : seen)
-            if (s.object == object && s.type == QAccessible::ObjectShow && s.role == QAccessible::Notification)
-                names << s.name;
-        return names;
+        QAccessible::installUpdateHandler(nullptr);
+    }
+
+    // What was said from the control.
+    static QStringList from(QObject* object)
+    {
+        QStringList said;
+        for (const Heard& h : heard)
+            if (h.from == QAccessible::queryAccessibleInterface(object))
+                said << h.what;
+        return said;
     }
 };
 
@@ -203,20 +217,31 @@ void TestAnaFormDesktop::ctrlC()
 
 void TestAnaFormDesktop::controlsHaveAccessibleNames_data()
 {
-    QTest::addColumn<bool>("about"); // in the About window, else the main one
-    QTest::addColumn<QByteArray>("control");
+    QTest::addColumn<bool>("about");         // in the About window, else the main one
+    QTest::addColumn<QByteArray>("control"); // empty: the window itself
     QTest::addColumn<QString>("name");
-    QTest::addRow("KareKodResim") << false << QByteArray("KareKodResim") << QStringLiteral("QR kodu resmi");
-    QTest::addRow("PictureBox1") << false << QByteArray("PictureBox1")
-                                 << QStringLiteral("QR kodu okutan telefon resmi");
-    QTest::addRow("VeriTxt") << false << QByteArray("VeriTxt") << QStringLiteral("Veri");
-    QTest::addRow("Boyut") << false << QByteArray("Boyut") << QStringLiteral("Boyut");
-    QTest::addRow("Button1") << false << QByteArray("Button1") << QStringLiteral("QR Kodu Veri Kapasitesi");
-    QTest::addRow("About PictureBox1") << true << QByteArray("PictureBox1")
-                                       << QStringLiteral("QR kodu okutan telefon resmi");
-    QTest::addRow("About DVIkon") << true << QByteArray("DVIkon") << QStringLiteral("Dorvel web sitesi");
-    QTest::addRow("About PictureBox2") << true << QByteArray("PictureBox2") << QStringLiteral("Facebook sayfamız");
-    QTest::addRow("About PictureBox3") << true << QByteArray("PictureBox3") << QStringLiteral("Twitter sayfamız");
+    QTest::addColumn<QAccessible::Role>("role");
+    // Read after the name, so a tooltip that only repeats it is none.
+    QTest::addColumn<QString>("description");
+    using A = QAccessible;
+    QTest::addRow("AnaForm") << false << QByteArray() << "Tekmira" << A::Window << "";
+    QTest::addRow("KareKodResim") << false << QByteArray("KareKodResim") << "QR kodu resmi" << A::Client << "";
+    QTest::addRow("PictureBox1") << false << QByteArray("PictureBox1") << "QR kodu okutan telefon resmi" << A::Client
+                                 << "";
+    QTest::addRow("VeriTxt") << false << QByteArray("VeriTxt") << "Veri" << A::EditableText << "";
+    QTest::addRow("Boyut") << false << QByteArray("Boyut") << "Boyut" << A::ComboBox << "";
+    QTest::addRow("Button1: its tooltip is its name")
+        << false << QByteArray("Button1") << "QR Kodu Veri Kapasitesi" << A::Button << "";
+    QTest::addRow("OlusturBtn") << false << QByteArray("OlusturBtn") << "Oluştur" << A::Button << "";
+    QTest::addRow("DurumTxt") << false << QByteArray("DurumTxt") << "Hazır" << A::StatusBar << "";
+    QTest::addRow("About PictureBox1") << true << QByteArray("PictureBox1") << "QR kodu okutan telefon resmi"
+                                       << A::Client << "";
+    QTest::addRow("About DVIkon: its tooltip adds to its name")
+        << true << QByteArray("DVIkon") << "Dorvel web sitesi" << A::Link << "Dorvel web sitesini ziyaret et";
+    QTest::addRow("About PictureBox2") << true << QByteArray("PictureBox2") << "Facebook sayfamız" << A::Link
+                                       << "Bizi Facebook'ta takip edin";
+    QTest::addRow("About PictureBox3") << true << QByteArray("PictureBox3") << "Twitter sayfamız" << A::Link
+                                       << "Bizi Twitter'da takip edin";
 }
 
 void TestAnaFormDesktop::controlsHaveAccessibleNames()
@@ -224,14 +249,18 @@ void TestAnaFormDesktop::controlsHaveAccessibleNames()
     QFETCH(bool, about);
     QFETCH(QByteArray, control);
     QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, description);
     WindowRegistry forms;
     QWidget* window = about ? static_cast<QWidget*>(forms.get<HakkindaForm>()) : forms.get<AnaForm>();
-    QWidget* widget = window->findChild<QWidget*>(QString::fromLatin1(control));
+    QWidget* widget = control.isEmpty() ? window : window->findChild<QWidget*>(QString::fromLatin1(control));
     QVERIFY(widget);
     // What an assistive tool is told.
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(face);
     QCOMPARE(face->text(QAccessible::Name), name);
+    QCOMPARE(face->role(), role);
+    QCOMPARE(face->text(QAccessible::Description), description);
 }
 
 void TestAnaFormDesktop::codePictureDescribesItsCode_data()
@@ -247,9 +276,24 @@ void TestAnaFormDesktop::codePictureDescribesItsCode_data()
                                        << "165x165: " + hundred;
     QTest::addRow("one more is cut") << hundred + u'b' << "165x165"
                                      << "165x165: " + hundred + u'…';
-    // The cut never falls inside a character: the flag at 99-102 goes whole.
+    // The cut never falls inside a character as heard. The flag at 99-102
+    // goes whole, as a cut between code points would take it too.
     QTest::addRow("cut before a flag") << QString(99, u'a') + QStringLiteral("🇹🇷 sonra") << "165x165"
                                        << "165x165: " + QString(99, u'a') + u'…';
+    // Where a cut between code points differs: 100 falls between the
+    // flag's two letters, or between a letter and its accent.
+    const QString flag = QStringLiteral("🇹🇷");
+    const QString accented = QStringLiteral("e\u0301"); // é as e and a combining acute
+    QTest::addRow("flag across the cut") << QString(98, u'a') + flag + u'b' << "165x165"
+                                         << "165x165: " + QString(98, u'a') + u'…';
+    QTest::addRow("flag ends at the cut") << QString(96, u'a') + flag + u'b' << "165x165"
+                                          << "165x165: " + QString(96, u'a') + flag + u'…';
+    QTest::addRow("accent across the cut") << QString(99, u'a') + accented + u'b' << "165x165"
+                                           << "165x165: " + QString(99, u'a') + u'…';
+    QTest::addRow("accent ends at the cut") << QString(98, u'a') + accented + u'b' << "165x165"
+                                            << "165x165: " + QString(98, u'a') + accented + u'…';
+    QTest::addRow("accent after the cut") << QString(100, u'a') + u'\u0301' + u'b' << "165x165"
+                                          << "165x165: " + QString(99, u'a') + u'…';
     QTest::addRow("lines read as one") << "ilk\nikinci"
                                        << "85x85"
                                        << "85x85: ilk ikinci";
@@ -290,21 +334,41 @@ void TestAnaFormDesktop::statusMessagesAreAnnounced()
     AccessEvents events;
     const QString empty = QStringLiteral("Veri alanını boş bırakmayın");
     const QString saved = QStringLiteral("Kaydetme başarılı(Kaydedilen yol: %1)").arg(home.pictures);
+    const QString noCode = QStringLiteral("QR kodu resmi boş");
 
     w.create(QString());
-    QCOMPARE(AccessEvents::shown(w.durum), QStringList{empty});
+    QCOMPARE(AccessEvents::from(w.durum), QStringList{empty});
     // The same message again is a new outcome and is said again.
     w.create(QString());
-    QCOMPARE(AccessEvents::shown(w.durum), QStringList({empty, empty}));
-    // A code leaves the line as it is: nothing to say.
+    QCOMPARE(AccessEvents::from(w.durum), QStringList({empty, empty}));
+    // A code is said by its description and leaves the line as it is.
     w.create(QStringLiteral("abc"));
-    QCOMPARE(AccessEvents::shown(w.durum).size(), 2);
+    QCOMPARE(AccessEvents::from(w.durum), QStringList({empty, empty, "85x85: abc"}));
+    QCOMPARE(w.durum->text(), empty);
     QCOMPARE(w.save(), saved);
-    QCOMPARE(AccessEvents::shown(w.durum), QStringList({empty, empty, saved}));
+    // Too long for the size: the picture is empty, and that is said too.
+    w.create(QString(18, u'x'));
+    QCOMPARE(AccessEvents::from(w.durum), QStringList({empty, empty, "85x85: abc", saved, noCode}));
+    QCOMPARE(w.durum->text(), saved);
 
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w.durum);
-    QCOMPARE(face->role(), QAccessible::Notification);
-    QCOMPARE(face->text(QAccessible::Name), saved);
+    // A status bar named by what it shows, holding the notification that
+    // says the messages, with them in a label (Orca keeps a label's text in
+    // its history, and reads a status bar for its status-bar command).
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(w.durum);
+    QCOMPARE(bar->role(), QAccessible::StatusBar);
+    QCOMPARE(bar->text(QAccessible::Name), saved);
+    QCOMPARE(bar->childCount(), 1);
+    QAccessibleInterface* notification = bar->child(0);
+    QCOMPARE(notification->role(), QAccessible::Notification);
+    QCOMPARE(notification->parent(), bar);
+    QCOMPARE(bar->indexOfChild(notification), 0);
+    QCOMPARE(notification->childCount(), 1);
+    QAccessibleInterface* label = notification->child(0);
+    QCOMPARE(label->role(), QAccessible::StaticText);
+    QCOMPARE(label->parent(), notification);
+    // Neither is drawn: the status line alone shows its text.
+    QVERIFY(notification->state().invisible && label->state().invisible);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&w.form)->role(), QAccessible::Window);
 }
 
 QTEST_MAIN(TestAnaFormDesktop)

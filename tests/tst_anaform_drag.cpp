@@ -145,6 +145,7 @@ class TestAnaFormDrag : public QObject {
 private slots:
     void dragOffersTheCodeAndLeavesTheRestAlone();
     void eachDragHasAFileOfItsOwn();
+    void withoutARuntimeFolderTheTempFolderServes_data();
     void withoutARuntimeFolderTheTempFolderServes();
     void nothingToDrag_data();
     void nothingToDrag();
@@ -223,10 +224,26 @@ void TestAnaFormDrag::eachDragHasAFileOfItsOwn()
     QCOMPARE(b->bytes, QByteArray("ikinci"));
 }
 
+void TestAnaFormDrag::withoutARuntimeFolderTheTempFolderServes_data()
+{
+    // runtime: XDG_RUNTIME_DIR (null: unset).
+    QTest::addColumn<QByteArray>("runtime");
+    QTest::addRow("unset") << QByteArray();
+    // A relative one would follow wherever the program was started; here
+    // it names a writable folder beside the current one.
+    QTest::addRow("relative") << QByteArray("calisma");
+}
+
 void TestAnaFormDrag::withoutARuntimeFolderTheTempFolderServes()
 {
+    QFETCH(QByteArray, runtime);
     QTemporaryDir temp;
-    Env xdg("XDG_RUNTIME_DIR", QByteArray());
+    QTemporaryDir current;
+    QVERIFY(QDir(current.path()).mkdir("calisma"));
+    const QString wasCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(current.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(wasCurrent); });
+    Env xdg("XDG_RUNTIME_DIR", runtime);
     Env tmpdir("TMPDIR", QFile::encodeName(temp.path()));
     SuruklemeKlasoru klasor;
     QVERIFY(klasor.yol().startsWith(temp.path() + u'/'));

@@ -15,11 +15,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <stdexcept>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +52,70 @@ bool run(const QString& program, const QStringList& arguments)
         qWarning("%s: %s", qPrintable(program), process.readAll().constData());
     return ran;
 }
+
+// A real FAT file system, a USB stick's, mounted through FUSE over a
+// folder for the life of the value.
+class FatStick {
+public:
+    enum Mounted { Yes, PackageMissing, Refused };
+
+    // why: what stands in the way, when it is not mounted.
+    Mounted mount(const QString& on, QByteArray& why)
+    {
+        const QString mkfs = QStandardPaths::findExecutable("mkfs.fat", {"/usr/sbin", "/sbin"});
+        const QString fusefat = QStandardPaths::findExecutable("fusefat");
+        fusermount_ = QStandardPaths::findExecutable("fusermount");
+        QStringList missing;
+        if (mkfs.isEmpty())
+            missing << "mkfs.fat (dosfstools)";
+        if (fusefat.isEmpty())
+            missing << "fusefat";
+        if (fusermount_.isEmpty())
+            missing << "fusermount (fuse3)";
+        if (!missing.isEmpty()) {
+            why = "needs " + missing.join(", ").toUtf8();
+            return PackageMissing;
+        }
+        const QString image = disk_.filePath("stick.img");
+        QFile file(image);
+        if (!disk_.isValid() || !file.open(QIODevice::WriteOnly) || !file.resize(4 << 20) || !run(mkfs, {image})) {
+            why = "cannot make the FAT image";
+            return Refused;
+        }
+        if (!run(fusefat, {"-o", "rw+", image, on})) {
+            why = "FUSE does not mount here";
+            return Refused;
+        }
+        mounted_ = on;
+        return Yes;
+    }
+
+    FatStick() = default;
+    FatStick(const FatStick&) = delete;
+    FatStick& operator=(const FatStick&) = delete;
+    ~FatStick()
+    {
+        if (!mounted_.isEmpty())
+            run(fusermount_, {"-u", mounted_});
+    }
+
+private:
+    QTemporaryDir disk_;
+    QString fusermount_;
+    QString mounted_;
+};
+
+// Mounts stick over folder, or ends the test: skipped, but failed under CI
+// when one of the project's own test packages is missing (CI installs them).
+#define MOUNT_FAT_OR_SKIP(stick, folder)                                                                               \
+    do {                                                                                                               \
+        QByteArray why;                                                                                                \
+        const FatStick::Mounted mounted = (stick).mount(folder, why);                                                  \
+        if (mounted == FatStick::PackageMissing && !qEnvironmentVariableIsEmpty("CI"))                                 \
+            QFAIL(why.constData());                                                                                    \
+        if (mounted != FatStick::Yes)                                                                                  \
+            QSKIP(why.constData());                                                                                    \
+    } while (false)
 
 bool isCodeName(const QString& name)
 {
@@ -114,6 +182,15 @@ private slots:
     void cleanup();
     void everyFailureLeavesNothing_data();
     void everyFailureLeavesNothing();
+    void picturesFolderAsNamed_data();
+    void picturesFolderAsNamed();
+    void writableButUnreadableFolder_data();
+    void writableButUnreadableFolder();
+    void eachRouteSyncsBeforeNaming_data();
+    void eachRouteSyncsBeforeNaming();
+    void helperLeftByAFailedRemovalGoesNextSave();
+    void onlyWhatADeadSaveLeftGoes_data();
+    void onlyWhatADeadSaveLeftGoes();
     void eachCodeAppearsComplete_data();
     void eachCodeAppearsComplete();
     void killedWhileWritingLeavesNoCode_data();
@@ -238,15 +315,304 @@ void TestDurableWrite::everyFailureLeavesNothing()
         QVERIFY(onDisk > 0);
 }
 
+// The names in a folder, byte for byte, as the kernel has them.
+QList<QByteArray> entriesIn(const QByteArray& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, ".."))
+                names.append(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void TestDurableWrite::picturesFolderAsNamed_data()
+{
+    // entry: the bytes of XDG_PICTURES_DIR; folders: made in the home;
+    // saved: the folder the code goes into, relative to the home (null:
+    // the save fails).
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QList<QByteArray>>("folders");
+    QTest::addColumn<QByteArray>("saved");
+    const QList<QByteArray> resimler{"Resimler"};
+    QTest::addRow("trailing slashes") << QByteArray("$HOME/Resimler//") << resimler << QByteArray("Resimler");
+    QTest::addRow("a dot on the way") << QByteArray("$HOME/./Resimler") << resimler << QByteArray("Resimler");
+    QTest::addRow("a double slash") << QByteArray("$HOME//Resimler") << resimler << QByteArray("Resimler");
+    // Latin-1, not UTF-8: the lookup cannot give the name as the settings
+    // have it, so no save goes anywhere, least of all into a look-alike.
+    QTest::addRow("not UTF-8") << QByteArray("$HOME/caf\xe9") << QList<QByteArray>{"caf\xe9"} << QByteArray();
+    QTest::addRow("not UTF-8, beside its look-alike")
+        << QByteArray("$HOME/caf\xe9") << QList<QByteArray>{"caf\xe9", "caf\xef\xbf\xbd"} << QByteArray();
+}
+
+void TestDurableWrite::picturesFolderAsNamed()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QList<QByteArray>, folders);
+    QFETCH(QByteArray, saved);
+    Home home(QString{});
+    const QByteArray base = QFile::encodeName(home.path) + '/';
+    QVERIFY(QDir(home.path).mkdir(".config"));
+    home.put(".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"" + entry + "\"\n");
+    for (const QByteArray& folder : folders)
+        QCOMPARE(::mkdir((base + folder).constData(), 0700), 0);
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    const auto remove = qScopeGuard([&] {
+        for (const QByteArray& folder : folders) {
+            for (const QByteArray& name : entriesIn(base + folder))
+                ::unlink((base + folder + '/' + name).constData());
+            ::rmdir((base + folder).constData());
+        }
+    });
+
+    int sayac = 1;
+    const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
+    const KayitSonucu sonuc = KodKaydet(picture, sayac);
+    QCOMPARE(sonuc.klasor(), saved.isNull() ? QString() : QFile::decodeName(base + saved));
+    QCOMPARE(sayac, saved.isNull() ? 1 : 2);
+    for (const QByteArray& folder : folders)
+        QCOMPARE(entriesIn(base + folder), folder == saved ? QList<QByteArray>{"QR Kodu(1).png"} : QList<QByteArray>());
+}
+
+namespace {
+// A folder that may be written but not listed: the user's own at mode 0300,
+// or a drop box of root's (1733) that anyone may write into.
+enum class Unreadable { Own, DropBox };
+} // namespace
+
+void TestDurableWrite::writableButUnreadableFolder_data()
+{
+    QTest::addColumn<WriteRoute>("route");
+    QTest::addColumn<Unreadable>("folder");
+    for (const auto& [route, through] : routes) {
+        QTest::addRow("mode 0300, %s", through) << route << Unreadable::Own;
+        QTest::addRow("root's drop box, %s", through) << route << Unreadable::DropBox;
+    }
+}
+
+void TestDurableWrite::writableButUnreadableFolder()
+{
+    QFETCH(WriteRoute, route);
+    QFETCH(Unreadable, folder);
+    ForceWriteRoute(route);
+    // Root reads every folder; the save then runs as a user without rights
+    // beyond the folder's.
+    const bool root = ::geteuid() == 0;
+    const uid_t user = root ? 65534 : ::geteuid(); // nobody
+    const gid_t group = root ? 65534 : ::getegid();
+    if (folder == Unreadable::DropBox && !root)
+        QSKIP("only root can make a drop box of root's");
+    Home home;
+    const QByteArray pictures = QFile::encodeName(home.pictures);
+    QCOMPARE(::chmod(QFile::encodeName(home.path).constData(), 0711), 0);
+    QCOMPARE(::chmod(QFile::encodeName(home.at(".config")).constData(), 0755), 0);
+    if (folder == Unreadable::Own) {
+        QCOMPARE(::chown(pictures.constData(), user, group), 0);
+        QCOMPARE(::chmod(pictures.constData(), 0300), 0);
+    } else {
+        QCOMPARE(::chmod(pictures.constData(), 01733), 0);
+    }
+    const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0))
+            ::_exit(3);
+        // Not able to list the folder is what this case is about.
+        if (::opendir(pictures.constData()))
+            ::_exit(4);
+        int sayac = 1;
+        const KayitSonucu sonuc = KodKaydet(picture, sayac);
+        ::_exit(!sonuc.basarili() ? 1 : sonuc.klasor() == home.pictures && sayac == 2 ? 0 : 2);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    // 0: saved and said so; 1: said it failed.
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(home.saved(), QStringList{"QR Kodu(1).png"});
+    checkSavedCode(home.code(1), picture, "abc", 85);
+}
+
+namespace {
+// One save through route in a process of its own, its system calls
+// recorded (see SyscallLog.cpp); the record, one call a line. failUnlink:
+// the removal of names holding it fails.
+QList<QByteArray> recordedSave(const Home& home, WriteRoute route, const QByteArray& failUnlink = {})
+{
+    const QString log = home.at("calls.log");
+    QProcess saver;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", TEKMIRA_SYSCALLLOG);
+    env.insert("TEKMIRA_SYSCALL_LOG", log);
+    env.insert("TEKMIRA_FAIL_UNLINK", QString::fromUtf8(failUnlink));
+    // A sanitized saver: its runtime is not the first library loaded.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    saver.setProcessEnvironment(env);
+    saver.setProcessChannelMode(QProcess::ForwardedChannels);
+    saver.start(TEKMIRA_SAVEONCE, {QString::number(int(route))});
+    if (!saver.waitForFinished(30000) || saver.exitStatus() != QProcess::NormalExit || saver.exitCode() != 0)
+        return {};
+    QList<QByteArray> calls = readAll(log).split('\n');
+    calls.removeAll(QByteArray());
+    QFile::remove(log);
+    return calls;
+}
+
+qsizetype indexOf(const QList<QByteArray>& calls, const QByteArray& start, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < calls.size(); ++i)
+        if (calls[i].startsWith(start))
+            return i;
+    return -1;
+}
+} // namespace
+
+void TestDurableWrite::eachRouteSyncsBeforeNaming_data()
+{
+    // naming: the call from which the file counts as a code: the link or
+    // rename that gives it its name, or, written in place, the removal of
+    // its marker.
+    QTest::addColumn<WriteRoute>("route");
+    QTest::addColumn<QByteArray>("naming");
+    QTest::addColumn<QByteArray>("made"); // the call that tells the file's inode
+    const QByteArray named = "name QR Kodu(1).png ";
+    QTest::addRow("unnamed file") << WriteRoute::UnnamedFile << named << named;
+    QTest::addRow("hidden name") << WriteRoute::HiddenName << named << named;
+    QTest::addRow("hidden name, renamed") << WriteRoute::HiddenRename << named << named;
+    QTest::addRow("exclusive create") << WriteRoute::ExclusiveCreate << QByteArray("unlink .tekmira-")
+                                      << QByteArray("create QR Kodu(1).png ");
+}
+
+void TestDurableWrite::eachRouteSyncsBeforeNaming()
+{
+    QFETCH(WriteRoute, route);
+    QFETCH(QByteArray, naming);
+    QFETCH(QByteArray, made);
+    Home home;
+    const QList<QByteArray> calls = recordedSave(home, route);
+    QVERIFY2(!calls.isEmpty(), "the save did not go through");
+    const QByteArray record = calls.join('\n');
+    checkSavedCode(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
+
+    const qsizetype madeAt = indexOf(calls, made);
+    QVERIFY2(madeAt >= 0, record.constData());
+    const QByteArray inode = calls[madeAt].mid(made.size());
+    const qsizetype namedAt = indexOf(calls, naming);
+    QVERIFY2(namedAt >= 0, record.constData());
+    if (route == WriteRoute::ExclusiveCreate)
+        QVERIFY2(calls[namedAt].endsWith(".part"), record.constData());
+    struct stat folder = {};
+    QCOMPARE(::stat(QFile::encodeName(home.pictures).constData(), &folder), 0);
+
+    // The file's bytes are on disk before it counts as a code...
+    const qsizetype fileSynced = indexOf(calls, "fsync " + inode + " file");
+    QVERIFY2(fileSynced >= 0 && fileSynced < namedAt, record.constData());
+    // ...and its name is, before the save says it saved.
+    const qsizetype reported = indexOf(calls, "reported ");
+    QCOMPARE(reported, calls.size() - 1);
+    QCOMPARE(calls[reported], QByteArray("reported 1"));
+    const qsizetype folderSynced
+        = indexOf(calls, "fsync " + QByteArray::number(quint64(folder.st_ino)) + " dir", namedAt);
+    QVERIFY2(folderSynced > namedAt && folderSynced < reported, record.constData());
+}
+
+void TestDurableWrite::helperLeftByAFailedRemovalGoesNextSave()
+{
+    Home home;
+    QVERIFY(!recordedSave(home, WriteRoute::HiddenName, ".tekmira-").isEmpty());
+    const QStringList left = home.saved();
+    QCOMPARE(left.size(), 2);
+    QCOMPARE(left[1], QStringLiteral("QR Kodu(1).png"));
+    QVERIFY2(left[0].startsWith(".tekmira-") && left[0].endsWith(".tmp"), qPrintable(left[0]));
+
+    ForceWriteRoute(WriteRoute::HiddenName);
+    int sayac = 1;
+    QCOMPARE(KodKaydet(KareKodOlustur(QStringLiteral("abc"), 1), sayac).klasor(), home.pictures);
+    QCOMPARE(home.saved(), QStringList({"QR Kodu(1).png", "QR Kodu(2).png"}));
+}
+
+namespace {
+// What is planted in the Pictures folder before a save, as a dead copy (or
+// something else) left it.
+enum class Planted { Helper, Marker, MarkedCode, HelperFolder, HelperLink, MarkedFolder };
+} // namespace
+
+void TestDurableWrite::onlyWhatADeadSaveLeftGoes_data()
+{
+    QTest::addColumn<Planted>("planted");
+    QTest::addColumn<bool>("goes");
+    QTest::addRow("a helper") << Planted::Helper << true;
+    QTest::addRow("a marker whose code is gone") << Planted::Marker << true;
+    QTest::addRow("a half code and its marker") << Planted::MarkedCode << true;
+    // Only plain files: whatever else has such a name is not ours.
+    QTest::addRow("a folder with a helper's name") << Planted::HelperFolder << false;
+    QTest::addRow("a link with a helper's name") << Planted::HelperLink << false;
+    QTest::addRow("a marker naming a folder") << Planted::MarkedFolder << false;
+}
+
+void TestDurableWrite::onlyWhatADeadSaveLeftGoes()
+{
+    QFETCH(Planted, planted);
+    QFETCH(bool, goes);
+    Home home;
+    const QString helper = QStringLiteral("Resimler/.tekmira-olu.tmp");
+    const QString marker = QStringLiteral("Resimler/.tekmira-olu-1.part");
+    const QString code = QStringLiteral("Resimler/QR Kodu(1).png");
+    home.put("elsewhere.png", "not the code's");
+    switch (planted) {
+    case Planted::Helper:
+        home.put(helper, "half");
+        break;
+    case Planted::MarkedCode:
+        home.put(code, "\x89PNG half");
+        [[fallthrough]];
+    case Planted::Marker:
+        home.put(marker, {});
+        break;
+    case Planted::HelperFolder:
+        QVERIFY(QDir(home.path).mkdir(helper));
+        break;
+    case Planted::HelperLink:
+        QVERIFY(QFile::link(home.at("elsewhere.png"), home.at(helper)));
+        break;
+    case Planted::MarkedFolder:
+        QVERIFY(QDir(home.path).mkdir(code));
+        home.put(marker, {});
+        break;
+    }
+    const QMap<QString, QByteArray> before = home.snapshot();
+
+    int sayac = 1;
+    const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
+    QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
+    const int n = sayac - 1;
+    checkSavedCode(home.code(n), picture, "abc", 85);
+    if (goes) {
+        // Gone, and the number is free again.
+        QCOMPARE(home.saved(), QStringList{"QR Kodu(1).png"});
+    } else {
+        QMap<QString, QByteArray> after = home.snapshot();
+        QVERIFY(after.remove(QStringLiteral("Resimler/QR Kodu(%1).png").arg(n)) == 1);
+        QCOMPARE(after, before);
+    }
+}
+
 void TestDurableWrite::eachCodeAppearsComplete_data()
 {
     QTest::addColumn<WriteRoute>("route");
     QTest::addColumn<bool>("inPlace");    // the route writes under the final name
-    QTest::addColumn<bool>("withHelper"); // the route writes under a hidden helper name
+    QTest::addColumn<bool>("withHelper"); // the route makes a hidden helper name (or marker)
     QTest::addRow("unnamed file") << WriteRoute::UnnamedFile << false << false;
     QTest::addRow("hidden name") << WriteRoute::HiddenName << false << true;
-    // The last resort, where links are impossible: the watch sees it write in place.
-    QTest::addRow("exclusive create") << WriteRoute::ExclusiveCreate << true << false;
+    QTest::addRow("hidden name, renamed") << WriteRoute::HiddenRename << false << true;
+    // The last resort, where nothing atomic works: the watch sees it write
+    // in place, with a marker beside it until it is complete.
+    QTest::addRow("exclusive create") << WriteRoute::ExclusiveCreate << true << true;
 }
 
 void TestDurableWrite::eachCodeAppearsComplete()
@@ -281,13 +647,13 @@ void TestDurableWrite::eachCodeAppearsComplete()
             const auto& [mask, on] = events[i];
             if (on == name && appeared < 0 && (mask & (IN_CREATE | IN_MOVED_TO)))
                 appeared = i;
-            else if (on == name && appeared >= 0 && (mask & (IN_MODIFY | IN_CLOSE_WRITE)))
+            else if (on == name && appeared >= 0 && (mask & IN_MODIFY))
                 writtenAfter = true;
             else if (on != name && on.startsWith(u'.') && (mask & IN_CREATE))
                 helpersMade.insert(on);
-            else if (on != name && on.startsWith(u'.') && (mask & IN_DELETE))
+            else if (on != name && on.startsWith(u'.') && (mask & (IN_DELETE | IN_MOVED_FROM)))
                 helpersGone.insert(on);
-            // No other code's name is touched.
+            // (Closing the file after its rename is no write.) No other code's name is touched.
             QVERIFY2(on == name || !isCodeName(on), qPrintable(on));
         }
         QVERIFY2(appeared >= 0, qPrintable(name));
@@ -310,19 +676,30 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode_data()
 {
     QTest::addColumn<WriteRoute>("route");
     QTest::addColumn<Leftover>("leftover");
-    QTest::addRow("unnamed file") << WriteRoute::UnnamedFile << Leftover::Nothing;
+    QTest::addColumn<bool>("onFat");
+    QTest::addRow("unnamed file") << WriteRoute::UnnamedFile << Leftover::Nothing << false;
     // The kill leaves the helper no chance to go; it holds no code's name.
-    QTest::addRow("hidden name") << WriteRoute::HiddenName << Leftover::Helper;
-    // What the other two exist to prevent, so the check is seen to catch it.
-    QTest::addRow("exclusive create") << WriteRoute::ExclusiveCreate << Leftover::HalfCode;
+    QTest::addRow("hidden name") << WriteRoute::HiddenName << Leftover::Helper << false;
+    QTest::addRow("hidden name, renamed") << WriteRoute::HiddenRename << Leftover::Helper << false;
+    // What the others exist to prevent, so the check is seen to catch it;
+    // its marker tells it for a broken code.
+    QTest::addRow("exclusive create") << WriteRoute::ExclusiveCreate << Leftover::HalfCode << false;
+    // The same on FAT, with the locks FUSE keeps; left to itself, the save
+    // is killed while it fills the helper it then finds it cannot link.
+    QTest::addRow("exclusive create, on FAT") << WriteRoute::ExclusiveCreate << Leftover::HalfCode << true;
+    QTest::addRow("left to itself, on FAT") << WriteRoute::Best << Leftover::Helper << true;
 }
 
 void TestDurableWrite::killedWhileWritingLeavesNoCode()
 {
     QFETCH(WriteRoute, route);
     QFETCH(Leftover, leftover);
+    QFETCH(bool, onFat);
     ForceWriteRoute(route);
     Home home;
+    FatStick stick;
+    if (onFat)
+        MOUNT_FAT_OR_SKIP(stick, home.pictures);
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
 
     int inside[2];
@@ -347,6 +724,23 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     char byte = 0;
     const bool wasWriting = ::read(inside[0], &byte, 1) == 1;
     ::close(inside[0]);
+    auto killed = qScopeGuard([&] {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    });
+
+    // A save here while the other copy is still writing leaves its work alone.
+    const QStringList whileWriting = home.saved();
+    int sayac = 1;
+    QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
+    const int mine = leftover == Leftover::HalfCode ? 2 : 1;
+    QCOMPARE(sayac, mine + 1);
+    QStringList alongside = whileWriting;
+    alongside.append(QStringLiteral("QR Kodu(%1).png").arg(mine));
+    alongside.sort();
+    QCOMPARE(home.saved(), alongside);
+
+    killed.dismiss();
     ::kill(child, SIGKILL);
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
@@ -356,8 +750,11 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     QStringList codes, others;
     for (const QString& name : home.saved())
         (isCodeName(name) ? codes : others).append(name);
-    QCOMPARE(codes, leftover == Leftover::HalfCode ? QStringList{"QR Kodu(1).png"} : QStringList());
-    QCOMPARE(others.size(), leftover == Leftover::Helper ? 1 : 0);
+    QStringList expected{QStringLiteral("QR Kodu(%1).png").arg(mine)};
+    if (leftover == Leftover::HalfCode)
+        expected.prepend("QR Kodu(1).png");
+    QCOMPARE(codes, expected);
+    QCOMPARE(others.size(), leftover == Leftover::Nothing ? 0 : 1);
     if (leftover == Leftover::HalfCode) {
         QByteArray png;
         QBuffer buffer(&png);
@@ -366,10 +763,13 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
         QVERIFY(half.size() < png.size() && png.startsWith(half));
     }
 
-    // The next run's first save is not pushed past a broken file.
-    int sayac = 1;
+    // The next save removes what the dead copy left, and its number is free again.
+    sayac = 1;
     QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
-    QCOMPARE(sayac, leftover == Leftover::HalfCode ? 3 : 2);
+    QCOMPARE(sayac, 3 - mine + 1);
+    QCOMPARE(home.saved(), QStringList({"QR Kodu(1).png", "QR Kodu(2).png"}));
+    checkSavedCode(home.code(1), picture, "abc", 85);
+    checkSavedCode(home.code(2), picture, "abc", 85);
 }
 
 void TestDurableWrite::savesOnFat_data()
@@ -380,6 +780,8 @@ void TestDurableWrite::savesOnFat_data()
     // refused, and the save left to itself falls through to the last one.
     QTest::addRow("unnamed file") << WriteRoute::UnnamedFile << false;
     QTest::addRow("hidden name") << WriteRoute::HiddenName << false;
+    // Nor renames that never replace, through FUSE (the kernel's own vfat has them).
+    QTest::addRow("hidden name, renamed") << WriteRoute::HiddenRename << false;
     QTest::addRow("exclusive create") << WriteRoute::ExclusiveCreate << true;
     QTest::addRow("left to itself") << WriteRoute::Best << true;
 }
@@ -388,24 +790,9 @@ void TestDurableWrite::savesOnFat()
 {
     QFETCH(WriteRoute, route);
     QFETCH(bool, saves);
-    // A real FAT file system, a USB stick's, mounted through FUSE.
-    const QString mkfs = QStandardPaths::findExecutable("mkfs.fat", {"/usr/sbin", "/sbin"});
-    const QString fusefat = QStandardPaths::findExecutable("fusefat");
-    const QString fusermount = QStandardPaths::findExecutable("fusermount");
-    if (mkfs.isEmpty() || fusefat.isEmpty() || fusermount.isEmpty())
-        QSKIP("needs mkfs.fat (dosfstools) and fusefat");
-    QTemporaryDir disk;
-    QVERIFY(disk.isValid());
-    const QString image = disk.filePath("stick.img");
-    {
-        QFile file(image);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(4 << 20));
-    }
-    QVERIFY(run(mkfs, {image}));
     Home home;
-    if (!run(fusefat, {"-o", "rw+", image, home.pictures}))
-        QSKIP("FUSE does not mount here");
-    const auto unmount = qScopeGuard([&] { run(fusermount, {"-u", home.pictures}); });
+    FatStick stick;
+    MOUNT_FAT_OR_SKIP(stick, home.pictures);
     {
         // A code from an earlier run holds the first name.
         QFile earlier(home.code(1));

@@ -318,8 +318,13 @@ void AnaForm::OlusturBtn_Click()
         } else {
             Label1->hide();
             PictureBox1->hide();
-            if (const std::optional<int> surum = SurumBul(Boyut->currentText()))
+            if (const std::optional<int> surum = SurumBul(Boyut->currentText())) {
                 KareKodResim->setImage(KareKodOlustur(VeriTxt->text(), *surum));
+                // Heard, not shown: the status line keeps its text, and the
+                // picture alone shows what came.
+                DurumTxt->sayMessage(KareKodResim->image().isNull() ? QStringLiteral("QR kodu resmi boş")
+                                                                    : KareKodResim->accessibleDescription());
+            }
         }
         KaydetBtn->setEnabled(true);
     } catch (...) {

@@ -40,13 +40,13 @@ class Main:
         self.resim = find(self.frame, "filler", "QR kodu resmi")
 
     def status(self):
-        # The status line is the window's one notification, along the bottom edge.
+        # The status line is the window's one status bar, named by what it shows.
         found = []
         stack = [self.frame]
         while stack:
             node = stack.pop()
             node.clear_cache()
-            if role(node) == "notification":
+            if role(node) == "status bar":
                 found.append(node)
             stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
         check(len(found) == 1, f"{len(found)} status lines on the bus")

@@ -16,7 +16,19 @@ if grep -Eq '(error|warning):' <<<"$out"; then fail "desktop-file-validate: $out
 
 metainfo=$share/metainfo/$id.metainfo.xml
 [[ -f $metainfo ]] || fail "no metainfo $metainfo"
-appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+# Pedantic, so its notes are shown; an error or a warning fails.
+validated=$(appstreamcli validate --pedantic --no-net --no-color "$metainfo" 2>&1) \
+    || fail "appstreamcli validate: $validated"
+echo "$validated"
+if grep -Eq '^[EW]: ' <<<"$validated"; then fail "appstreamcli validate warns: $validated"; fi
+# Software centres show a summary whole up to about 35 characters (counted
+# as characters, not bytes).
+LC_ALL=C.UTF-8
+summaries=$(sed -n 's:^ *<summary[^>]*>\(.*\)</summary>$:\1:p' "$metainfo")
+[[ -n $summaries ]] || fail "no summary in the metainfo"
+while read -r summary; do
+    [[ ${#summary} -le 35 ]] || fail "summary '$summary' is longer than 35 characters"
+done <<<"$summaries"
 
 # The entry starts the installed program and names the installed icon.
 entry() { sed -n "s/^$1=//p" "$desktop"; }

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# install-check.sh DEB PROBE: installs the package with apt as a user would,
+# install-check.sh DEB PROBE FACTS: installs the package with apt as a user would,
 # checks the installed files, starts the installed program, and removes the
 # package again, leaving none of its files. Changes the system it runs on:
-# ./dev runs it only where that is wanted (the Debian 13 chroot).
+# ./dev runs it only where that is wanted (the Debian 13 chroot). FACTS is
+# the file the build writes with the application id.
 set -euo pipefail
 deb=$(realpath "$1") probe=$(realpath "$2")
 here=$(dirname "${BASH_SOURCE[0]}")
 fail() { echo "FAIL: $*" >&2; exit 1; }
-id=io.github.tekmira.Tekmira
+id=$(sed -n 's/^id=//p' "$3")
+[[ -n $id ]] || fail "no application id in $3"
 log=$(mktemp)
 trap 'rm -f -- "$log"' EXIT
 

@@ -9,7 +9,7 @@
 
 namespace Tekmira::Testing {
 
-// The three routes a save can take, each forced in turn; Best takes the
+// The routes a save can take, each forced in turn; Best takes the
 // first on this file system.
 inline constexpr struct {
     WriteRoute route;
@@ -17,6 +17,7 @@ inline constexpr struct {
 } routes[] = {
     {WriteRoute::UnnamedFile, "unnamed file"},
     {WriteRoute::HiddenName, "hidden name"},
+    {WriteRoute::HiddenRename, "hidden name, renamed"},
     {WriteRoute::ExclusiveCreate, "exclusive create"},
 };
 

@@ -1,7 +1,5 @@
 #include "ClickLabel.h"
 
-#include "Pressable.h"
-
 #include <QMouseEvent>
 
 namespace Tekmira {
@@ -9,7 +7,7 @@ namespace Tekmira {
 ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent)
 {
     setFocusPolicy(Qt::NoFocus);
-    Pressable::install();
+    Accessibility::install();
 }
 
 void ClickLabel::mousePressEvent(QMouseEvent* event)

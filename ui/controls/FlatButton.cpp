@@ -9,6 +9,7 @@ namespace Tekmira {
 
 FlatButton::FlatButton(QWidget* parent) : QPushButton(parent)
 {
+    Accessibility::install();
     // Repainted as the pointer comes and goes, whatever the style.
     setAttribute(Qt::WA_Hover);
     // The button's own colours, for whatever the style draws from the

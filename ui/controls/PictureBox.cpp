@@ -1,7 +1,5 @@
 #include "PictureBox.h"
 
-#include "Pressable.h"
-
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,7 +9,7 @@ namespace Tekmira {
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
-    Pressable::install();
+    Accessibility::install();
 }
 
 void PictureBox::setSizeMode(SizeMode mode)

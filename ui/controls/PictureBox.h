@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Accessibility.h"
 #include "ClickTracker.h"
 
 #include <QImage>
@@ -11,8 +12,10 @@
 namespace Tekmira {
 
 // A picture control: shows one image in one of three ways and reports clicks.
-class PictureBox : public QWidget {
+// A screen reader presses it as a link while something listens to its clicks.
+class PictureBox : public QWidget, public Accessibility::Pressable {
     Q_OBJECT
+    Q_INTERFACES(Tekmira::Accessibility::Pressable)
 public:
     enum class SizeMode {
         CenterImage, // drawn at its own pixel size in the middle, never scaled
@@ -39,6 +42,9 @@ public:
 
     // Whether anything listens to its clicks.
     bool isClickable() const { return isSignalConnected(QMetaMethod::fromSignal(&PictureBox::clicked)); }
+
+    bool isPressable() const override { return isClickable(); }
+    void press() override { emit clicked(); }
 
 signals:
     void clicked();

@@ -1,0 +1,290 @@
+"""Tekmira as a blind user hears it: Orca on the X11 session's buses,
+speaking with espeak-ng through speech-dispatcher into ALSA's null device,
+its debug log recording every utterance (SPEECH OUTPUT). The user moves with
+real keys; the checks read what Orca said.
+"""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import threading
+import time
+import tty
+
+import pytest
+
+from desktop import Failure, check, find, wait_for
+
+MAIN = "Tekmira"
+HELP_NAME = "QR Kodu Veri Kapasitesi"
+EMPTY = "Veri alanını boş bırakmayın"
+SAVE_FAILED = "Kaydetme başarısız"
+NO_CODE = "QR kodu resmi boş"
+
+# One utterance of Orca's debug log: SPEECH OUTPUT: 'text' and its voice.
+UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*)'\s*[\[{]")
+
+
+def saved_line(folder):
+    return f"Kaydetme başarılı(Kaydedilen yol: {folder})"
+
+
+def plain(utterance):
+    """Orca ends a sentence it makes with a full stop; the program's texts
+    have none."""
+    return utterance.rstrip(" .")
+
+
+def orca_version():
+    out = subprocess.run(["orca", "--version"], capture_output=True, text=True, timeout=30).stdout
+    found = re.search(r"(\d+)\.", out)
+    return int(found.group(1)) if found else 0
+
+
+# Orca's command that repeats the last notification from its history has no
+# key of its own. Orca 43 takes one from its settings (here Orca+N); later
+# releases give that command to a part that reads no keys from them.
+HISTORY_KEY = "n"
+HISTORY_HANDLER = "repeatLastNotificationMessageHandler"
+ORCA_MODIFIER_MASK = 1 << 8
+EVERY_MODIFIER_MASK = 0x1FF  # Orca's defaultModifierMask: Shift to Orca
+
+
+class Orca:
+    def __init__(self, s, history_key=False):
+        for tool in ("orca", "speech-dispatcher", "espeak-ng"):
+            check(shutil.which(tool), f"{tool} is not installed (see tools/debian-packages.txt)")
+        self.s = s
+        # speech-dispatcher with its own configuration and socket: espeak-ng
+        # as its only voice, and its sound into ALSA's null device.
+        conf = os.path.join(s.root, "speech-dispatcher")
+        os.makedirs(os.path.join(conf, "modules"))
+        open(os.path.join(conf, "modules", "espeak-ng.conf"), "w").close()
+        with open(os.path.join(conf, "speechd.conf"), "w") as f:
+            f.write('AudioOutputMethod "alsa"\nAudioALSADevice "null"\n'
+                    'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"\nDefaultModule espeak-ng\n')
+        socket = os.path.join(s.runtime, "speechd.sock")
+        # Its own log and its voice module's in a folder of their own; what it
+        # prints goes to logs/speech-dispatcher.log.
+        speech_logs = os.path.join(s.logs, "speech-dispatcher")
+        os.makedirs(speech_logs)
+        s.env["SPEECHD_ADDRESS"] = f"unix_socket:{socket}"
+        self.speech = s.spawn("speech-dispatcher", ["speech-dispatcher", "--run-single", "--timeout", "0",
+                                                    "--config-dir", conf, "--socket-path", socket,
+                                                    "--log-dir", speech_logs])
+        wait_for("speech-dispatcher to listen", lambda: self._running(self.speech, "speech-dispatcher")
+                 and os.path.exists(socket))
+        self.log = os.path.join(s.logs, "orca-debug.log")
+        terminal, self._terminal = self._transcribe(self.log)
+        prefs = os.path.join(s.root, "orca")
+        os.makedirs(prefs)
+        if history_key:
+            profile = {"profile": ["Default", "default"], "pronunciations": {}, "keybindings": {
+                HISTORY_HANDLER: [[HISTORY_KEY, str(EVERY_MODIFIER_MASK), str(ORCA_MODIFIER_MASK), "1"]]}}
+            with open(os.path.join(prefs, "user-settings.conf"), "w") as f:
+                json.dump({"general": {}, "profiles": {"default": profile}, "pronunciations": {},
+                           "keybindings": {}}, f)
+        # Orca will not start while its user runs another Orca anywhere on
+        # the machine (it asks pgrep); each test has its own, alone on its
+        # session's buses. Started in a process session of its own, it is
+        # shown only the Orca of that session.
+        pgrep = os.path.join(s.bin, "pgrep")
+        with open(pgrep, "w") as f:
+            f.write(f'#!/bin/sh\nexec {shutil.which("pgrep")} --session 0 "$@"\n')
+        os.chmod(pgrep, 0o755)
+        self.orca = s.spawn("orca", ["orca", "--debug-file", terminal, "--user-prefs", prefs],
+                            start_new_session=True)
+        # Orca greets the user once it listens to the bus.
+        self.wait("Orca to start", lambda u: u == "Screen reader on", since=0, timeout=30)
+
+    @staticmethod
+    def _transcribe(path):
+        """A terminal for Orca's debug output, copied into path as it comes.
+        Orca writes a file of its own in blocks, and its last utterance could
+        wait there for the next; to a terminal it writes each line at once."""
+        leader, follower = os.openpty()
+        tty.setraw(follower)
+
+        def copy():
+            with open(path, "wb") as log:
+                while True:
+                    try:
+                        chunk = os.read(leader, 65536)
+                    except OSError:  # every writer is gone
+                        break
+                    if not chunk:
+                        break
+                    log.write(chunk)
+                    log.flush()
+            os.close(leader)
+        threading.Thread(target=copy, daemon=True).start()
+        # The follower stays open here, so the terminal lasts while Orca
+        # opens and closes it.
+        return os.ttyname(follower), follower
+
+    def _running(self, process, name):
+        if process.poll() is not None:
+            raise Failure(f"{name} exited with status {process.returncode}\n{self.s._log_tail(name)}")
+        return True
+
+    def said(self):
+        """Every utterance so far, in order."""
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log, errors="replace") as f:
+            return [plain(m.group(1)) for m in map(UTTERANCE.search, f) if m]
+
+    def mark(self):
+        return len(self.said())
+
+    def wait(self, what, heard, since, timeout=10):
+        """Waits for an utterance after the mark since for which heard() is
+        true, and returns it."""
+        def found():
+            self._running(self.orca, "orca")
+            return next((u for u in self.said()[since:] if heard(u)), None)
+        try:
+            return wait_for(f"Orca to say {what}", found, timeout)
+        except Failure as failure:
+            raise Failure(f"{failure}\nOrca said since: {self.said()[since:]}") from None
+
+    def expect(self, text, since, timeout=10):
+        return self.wait(repr(text), lambda u: u == text, since, timeout)
+
+    def keys(self, *keys):
+        self.s.xdotool("key", "--delay", "80", *keys)
+
+    def command(self, key, times=1):
+        """Orca's modifier (the keypad's Insert) held, key pressed times.
+        Orca counts a press of a key that reads as the one before (KP_Enter
+        as Return) within half a second as a second press; a user's command
+        comes later than that after other keys."""
+        time.sleep(0.6)
+        # One xdotool for all the presses: a second press must follow the
+        # first within that half second, however busy the machine.
+        self.s.xdotool("keydown", "KP_Insert", "key", "--delay", "100", *[key] * times, "keyup", "KP_Insert")
+
+
+def listening(x11, history_key=False):
+    """Orca listening, the program started and its main window active; the
+    program's first words (its frame) already said."""
+    reader = Orca(x11, history_key)
+    since = reader.mark()
+    x11.start()
+    frame = x11.window(MAIN)
+    reader.expect(f"{MAIN} frame", since, timeout=20)
+    x11.xdotool("windowactivate", "--sync", x11.x_window(MAIN))
+    reader.frame = frame
+    return reader
+
+
+@pytest.fixture
+def orca(x11):
+    return listening(x11)
+
+
+@pytest.fixture
+def orca_with_history_key(x11):
+    if orca_version() >= 44:
+        pytest.skip(f"Orca {orca_version()}: its command for the last notification takes no key from "
+                    "its settings, and has none of its own")
+    return listening(x11, history_key=True)
+
+
+def focus(orca, name, role):
+    control = find(orca.frame, role, name)
+    control.queryComponent().grabFocus()
+    return control
+
+
+def type_text(orca, text):
+    veri = find(orca.frame, "text", "Veri")
+    check(veri.queryEditableText().setTextContents(text), "the data box refused the text")
+    wait_for(f"the data box to hold {text[:20]!r}", lambda: veri.queryText().getText(0, -1) == text)
+
+
+def test_help_button_said_once(orca):
+    """ "?" is heard by its name, once: its tooltip is no second name."""
+    since = orca.mark()
+    focus(orca, HELP_NAME, "push button")
+    heard = orca.wait("the button's name", lambda u: u.startswith(HELP_NAME), since)
+    # Whatever Orca adds to the same object comes in the same breath.
+    time.sleep(1.5)
+    told = " ".join(orca.said()[since:])
+    check(told.count(HELP_NAME) == 1, f"the name said {told.count(HELP_NAME)} times: {orca.said()[since:]}")
+    check(f"{HELP_NAME}?" not in told, f"its tooltip was read as well: {orca.said()[since:]}")
+    print(f"Orca said: {heard!r}")
+
+
+def test_create_and_status_messages_heard(orca):
+    """Ctrl+Return and Ctrl+S in the data box, as a blind user works: every
+    outcome is said, while the focus stays in the data box."""
+    s = orca.s
+    focus(orca, "Veri", "text")
+    since = orca.mark()
+    orca.keys("ctrl+Return")
+    orca.expect(EMPTY, since)
+
+    type_text(orca, "abc")
+    since = orca.mark()
+    orca.keys("ctrl+Return")
+    orca.expect("85x85: abc", since)
+
+    since = orca.mark()
+    orca.keys("ctrl+s")
+    orca.expect(saved_line(s.pictures), since)
+
+    # Too long for 85x85: the picture empties, and the user is told.
+    type_text(orca, "a" * 18)
+    since = orca.mark()
+    orca.keys("ctrl+Return")
+    orca.expect(NO_CODE, since)
+
+    # Where the Pictures folder cannot be made (a file holds its name),
+    # even root cannot save.
+    shutil.rmtree(s.pictures)
+    open(s.pictures, "w").close()
+    since = orca.mark()
+    orca.keys("ctrl+s")
+    orca.expect(SAVE_FAILED, since)
+
+
+def test_title_and_status_bar_commands(orca):
+    """Orca+KP_Enter says the window's title; pressed twice, its status bar,
+    which holds the status line's message."""
+    focus(orca, "Veri", "text")
+    since = orca.mark()
+    orca.keys("ctrl+Return")
+    orca.expect(EMPTY, since)
+
+    since = orca.mark()
+    orca.command("KP_Enter")
+    orca.expect(MAIN, since)
+
+    since = orca.mark()
+    orca.command("KP_Enter", times=2)
+    # Orca 43 names the role "statusbar", later ones "status bar".
+    heard = orca.wait("the status bar", lambda u: re.fullmatch(f"{EMPTY} status ?bar", u), since)
+    print(f"Orca said: {heard!r}")
+
+
+def test_notification_history(orca_with_history_key):
+    """Orca keeps each message in its history of notifications, as the text
+    of the label inside the status line's notification."""
+    orca = orca_with_history_key
+    focus(orca, "Veri", "text")
+    since = orca.mark()
+    orca.keys("ctrl+Return")
+    orca.expect(EMPTY, since)
+    type_text(orca, "abc")
+    since = orca.mark()
+    orca.keys("ctrl+Return")
+    orca.expect("85x85: abc", since)
+
+    since = orca.mark()
+    orca.command(HISTORY_KEY)
+    # Said again from the history; an empty entry would be a bare pause.
+    time.sleep(1.5)
+    check(orca.said()[since:].count("85x85: abc") == 1, f"the history gave {orca.said()[since:]}")
