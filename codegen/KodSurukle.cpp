@@ -1,5 +1,6 @@
 #include "KodSurukle.h"
 
+#include "Descriptors.h"
 #include "KodKaydet.h"
 
 #include <QBuffer>
@@ -9,7 +10,6 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,28 +27,6 @@
 namespace Tekmira {
 
 namespace {
-
-// One file descriptor, closed when it goes.
-class Fd {
-public:
-    explicit Fd(int fd = -1) noexcept : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int get() const noexcept { return fd_; }
-    bool valid() const noexcept { return fd_ >= 0; }
-    int release() noexcept { return std::exchange(fd_, -1); }
-    void reset(int fd = -1) noexcept
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
 
 // A folder under `parent`, never a link to one.
 int openFolderAt(int parent, const char* name) noexcept
@@ -87,26 +65,7 @@ void emptyFolder(int fd, int depth = 0) noexcept
 {
     if (depth > 4)
         return;
-    std::vector<std::string> names;
-    {
-        const int listing = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (listing < 0)
-            return;
-        DIR* dir = ::fdopendir(listing);
-        if (!dir) {
-            ::close(listing);
-            return;
-        }
-        try {
-            while (const dirent* entry = ::readdir(dir)) {
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    names.emplace_back(entry->d_name);
-            }
-        } catch (...) {
-        }
-        ::closedir(dir);
-    }
-    for (const std::string& name : names) {
+    for (const std::string& name : NamesIn(fd)) {
         if (::unlinkat(fd, name.c_str(), 0) == 0 || errno != EISDIR)
             continue;
         const Fd sub(openFolderAt(fd, name.c_str()));
@@ -123,28 +82,10 @@ void emptyFolder(int fd, int depth = 0) noexcept
 // name meanwhile sees it taken and makes another.
 void sweepDeadCopies(int parent, const QByteArray& own) noexcept
 {
-    std::vector<std::string> names;
-    {
-        const int listing = ::fcntl(parent, F_DUPFD_CLOEXEC, 0);
-        if (listing < 0)
-            return;
-        DIR* dir = ::fdopendir(listing);
-        if (!dir) {
-            ::close(listing);
-            return;
-        }
-        const std::size_t prefix = std::strlen(SurukleKlasoruOneki);
-        try {
-            while (const dirent* entry = ::readdir(dir)) {
-                if (std::strncmp(entry->d_name, SurukleKlasoruOneki, prefix) == 0 && own != entry->d_name)
-                    names.emplace_back(entry->d_name);
-            }
-        } catch (...) {
-        }
-        ::closedir(dir);
-    }
     const uid_t me = ::geteuid();
-    for (const std::string& name : names) {
+    for (const std::string& name : NamesIn(parent)) {
+        if (name.rfind(SurukleKlasoruOneki, 0) != 0 || own == name.c_str())
+            continue;
         const Fd folder(openFolderAt(parent, name.c_str()));
         struct stat info {};
         if (!folder.valid() || ::fstat(folder.get(), &info) != 0 || info.st_uid != me)

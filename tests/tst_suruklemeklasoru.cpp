@@ -1,6 +1,7 @@
 // The drag folder: where it may be made, what removing it may touch, and
 // the folders that copies which died left behind.
 #include "KodSurukle.h"
+#include "ScopedEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,33 +21,6 @@
 using namespace Tekmira;
 
 namespace {
-
-// An environment variable set for the life of the value.
-class Env {
-public:
-    Env(const char* name, const QByteArray& value)
-        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~Env()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-    Env(const Env&) = delete;
-    Env& operator=(const Env&) = delete;
-
-private:
-    const char* name_;
-    QByteArray old_;
-    bool had_;
-};
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -129,8 +103,8 @@ void TestSuruklemeKlasoru::madeOnlyInASafeFolder()
         QVERIFY(::chown(named, 65534, 65534) == 0);
         break;
     }
-    Env xdg("XDG_RUNTIME_DIR", named);
-    Env tmpdir("TMPDIR", QFile::encodeName(temp.path()));
+    ScopedEnv xdg("XDG_RUNTIME_DIR", named);
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
 
     std::optional<SuruklemeKlasoru> klasor(std::in_place);
     const QString made = klasor->yol();
@@ -168,7 +142,7 @@ void TestSuruklemeKlasoru::aNameSwappedForALinkLeadsNowhere()
     QVERIFY(writeFile(documents.filePath("tez.odt"), "dört yıllık emek"));
     QVERIFY(QDir(documents.path()).mkdir("alt"));
     QVERIFY(writeFile(documents.filePath("alt/notlar.txt"), "notlar"));
-    Env xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
 
     QString swapped;
     {
@@ -192,7 +166,7 @@ void TestSuruklemeKlasoru::aNameSwappedForALinkLeadsNowhere()
 void TestSuruklemeKlasoru::deadCopiesFoldersGoRunningCopiesStay()
 {
     QTemporaryDir runtime;
-    Env xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     const QDir dir(runtime.path());
     // A copy that was killed after two drags, and one that still runs.
     const QString dead = QString::fromLatin1(SurukleKlasoruOneki) + "olu12345";
@@ -234,7 +208,7 @@ void TestSuruklemeKlasoru::anEndingByExitRemovesIt()
     // The window system's library ends the program with exit() when the
     // display goes away: no destructor runs.
     QTemporaryDir runtime;
-    Env xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {

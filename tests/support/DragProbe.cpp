@@ -3,6 +3,8 @@
 // makes a code of "abc" and starts dragging it out, as a user's mouse
 // would, so that the program holds a drag folder. The program then goes on
 // running until something ends it.
+#include "ShownMainWindow.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -14,16 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-QWidget* shownMainWindow()
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == QLatin1StringView("AnaForm") && top->isVisible() && top->windowHandle()
-            && top->windowHandle()->isExposed())
-            return top;
-    }
-    return nullptr;
-}
 
 void drag(QWidget* window)
 {
