@@ -34,7 +34,8 @@ protected:
 
 private:
     // Takes back the end of what a change put in at [position, position +
-    // added) until the text fits again, as part of the same undo step.
+    // added) until the text fits again. The cut cannot join the change's
+    // undo step, so the undo history goes with it.
     void holdLimit(int position, int added);
 
     // Characters still free once the current selection is replaced.
