@@ -11,6 +11,9 @@ class AnaForm;
 class MyApplication {
 public:
     // The program entry: the arguments are ignored, it takes no options.
+    // Without a display it can open it says so in one line and returns 1;
+    // SIGTERM, SIGINT and SIGHUP end it as closing the main window does,
+    // after which it dies of the signal.
     static int Main(int argc, char** argv);
 
     // Whether a window system can be reached: DISPLAY or WAYLAND_DISPLAY is

@@ -1,5 +1,7 @@
 #include "DurableWrite.h"
 
+#include "Descriptors.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QRandomGenerator>
@@ -8,7 +10,6 @@
 #include <climits>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,51 +27,6 @@ constexpr char helperEnd[] = ".tmp";
 // Marks a code written under its own name while it is not yet complete:
 // ".tekmira-<random>-<n>.part" stands for the code of number n.
 constexpr char markerEnd[] = ".part";
-
-// A file descriptor, closed in every outcome.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    ~Fd() { reset(); }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-// A directory stream, closed in every outcome.
-class Dir {
-public:
-    explicit Dir(DIR* dir) : dir_(dir) {}
-    Dir(const Dir&) = delete;
-    Dir& operator=(const Dir&) = delete;
-    ~Dir()
-    {
-        if (dir_)
-            ::closedir(dir_);
-    }
-    DIR* get() const { return dir_; }
-
-private:
-    DIR* dir_;
-};
 
 // The folder every step of one save works in, held open so that a rename of
 // the path meanwhile cannot send part of the save elsewhere.
@@ -213,16 +169,8 @@ void sweepLeftovers(const Folder& folder, const NumberedName& codeName)
 {
     if (!folder.readable)
         return;
-    const int listing = ::openat(folder.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
-        return;
-    const Dir dir(::fdopendir(listing));
-    if (!dir.get()) {
-        ::close(listing);
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const QByteArray name(entry->d_name);
+    for (const std::string& entry : NamesIn(folder.fd.get())) {
+        const QByteArray name(entry.c_str());
         if (!name.startsWith(helperStem))
             continue;
         if (name.endsWith(helperEnd)) {

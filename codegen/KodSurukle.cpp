@@ -1,59 +1,257 @@
 #include "KodSurukle.h"
 
+#include "Descriptors.h"
 #include "KodKaydet.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMimeData>
+#include <QRandomGenerator>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace Tekmira {
 
 namespace {
 
-QString anaKlasor()
+// A folder under `parent`, never a link to one.
+int openFolderAt(int parent, const char* name) noexcept
 {
-    // The runtime folder is the user's alone and is emptied at logout, so a
-    // folder left by a program that was killed does not stay for long.
-    const QString calisma = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!calisma.isEmpty() && QDir::isAbsolutePath(calisma) && QFileInfo(calisma).isDir()
-        && QFileInfo(calisma).isWritable())
-        return calisma;
-    return QDir::tempPath();
+    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Whether a folder is safe to make ours in: the user's own with no one else
+// allowed to write to it, or shared with the sticky bit, where no one else
+// may rename or remove what we make (and its owner is us or root, who could
+// anyway).
+bool safeParent(const struct stat& info) noexcept
+{
+    if (!S_ISDIR(info.st_mode))
+        return false;
+    const uid_t me = ::geteuid();
+    if (info.st_uid == me && !(info.st_mode & (S_IWGRP | S_IWOTH)))
+        return true;
+    return (info.st_mode & S_ISVTX) && (info.st_uid == me || info.st_uid == 0);
+}
+
+// Whether `name` in parent is still the folder held as fd.
+bool stillNamed(int parent, const char* name, int fd) noexcept
+{
+    struct stat named {
+    }, held{};
+    return ::fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0
+           && named.st_dev == held.st_dev && named.st_ino == held.st_ino && held.st_nlink > 0;
+}
+
+// Removes everything inside the folder held as fd, through descriptors only:
+// a link inside is removed as the link it is, never followed. Our folders
+// are two deep; a deeper tree is left in part rather than holding many
+// descriptors.
+void emptyFolder(int fd, int depth = 0) noexcept
+{
+    if (depth > 4)
+        return;
+    for (const std::string& name : NamesIn(fd)) {
+        if (::unlinkat(fd, name.c_str(), 0) == 0 || errno != EISDIR)
+            continue;
+        const Fd sub(openFolderAt(fd, name.c_str()));
+        if (sub.valid())
+            emptyFolder(sub.get(), depth + 1);
+        ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+    }
+}
+
+// Removes the folders that this user's copies left in parent when they
+// ended without removing them. A running copy holds its folder's lock, so
+// a folder whose lock can be had is no one's any more; the lock is held
+// until the folder is gone, so the copy that is making a folder of that
+// name meanwhile sees it taken and makes another.
+void sweepDeadCopies(int parent, const QByteArray& own) noexcept
+{
+    const uid_t me = ::geteuid();
+    for (const std::string& name : NamesIn(parent)) {
+        if (name.rfind(SurukleKlasoruOneki, 0) != 0 || own == name.c_str())
+            continue;
+        const Fd folder(openFolderAt(parent, name.c_str()));
+        struct stat info {};
+        if (!folder.valid() || ::fstat(folder.get(), &info) != 0 || info.st_uid != me)
+            continue;
+        if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
+            continue; // a running copy's
+        if (!stillNamed(parent, name.c_str(), folder.get()))
+            continue;
+        emptyFolder(folder.get());
+        ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    }
+}
+
+// The folders to try, in order.
+QStringList candidates()
+{
+    QStringList found;
+    // A relative runtime folder would be resolved against wherever the
+    // program was started.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        found << QDir::cleanPath(runtime);
+    const QString temp = QDir::tempPath();
+    if (QDir::isAbsolutePath(temp))
+        found << QDir::cleanPath(temp);
+    found << QStringLiteral("/tmp");
+    found.removeDuplicates();
+    return found;
+}
+
+// The folders held now, for an ending without destructors. Never
+// destroyed, so the handler that exit() runs still finds it.
+std::vector<SuruklemeKlasoru*>& held()
+{
+    static auto* folders = new std::vector<SuruklemeKlasoru*>;
+    return *folders;
+}
+
+// Guards held() and each removal: the window system may end the program
+// from two threads at once, and the one that comes second must wait until
+// the first has removed everything, not end the program halfway.
+std::mutex& removing()
+{
+    static auto* guard = new std::mutex;
+    return *guard;
 }
 
 } // namespace
 
-// QTemporaryDir makes the folder with mkdtemp: mode 0700.
-SuruklemeKlasoru::SuruklemeKlasoru() : klasor_(anaKlasor() + QStringLiteral("/tekmira-surukle-XXXXXX"))
+SuruklemeKlasoru::SuruklemeKlasoru()
 {
+    try {
+        for (const QString& candidate : candidates()) {
+            Fd parent(::open(QFile::encodeName(candidate).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            struct stat info {};
+            if (!parent.valid() || ::fstat(parent.get(), &info) != 0 || !safeParent(info))
+                continue;
+            for (int attempt = 0; attempt < 100 && klasor_ < 0; ++attempt) {
+                QByteArray name = SurukleKlasoruOneki;
+                for (int i = 0; i < 8; ++i)
+                    name += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
+                if (::mkdirat(parent.get(), name.constData(), 0700) != 0) {
+                    if (errno == EEXIST)
+                        continue;
+                    break;
+                }
+                Fd folder(openFolderAt(parent.get(), name.constData()));
+                struct stat made {};
+                // A dead copy's sweep may hold the new folder for a moment;
+                // it removes it, and another name is tried.
+                if (!folder.valid() || ::fstat(folder.get(), &made) != 0 || made.st_uid != ::geteuid()
+                    || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0
+                    || !stillNamed(parent.get(), name.constData(), folder.get()))
+                    continue;
+                klasor_ = folder.release();
+                ad_ = name;
+                yol_ = candidate + u'/' + QFile::decodeName(name);
+            }
+            if (klasor_ >= 0) {
+                ust_ = parent.release();
+                break;
+            }
+        }
+        if (klasor_ < 0)
+            return;
+        sweepDeadCopies(ust_, ad_);
+        static const bool atExit = [] { return std::atexit([] { HepsiniKaldir(); }) == 0; }();
+        Q_UNUSED(atExit);
+        const std::lock_guard guard(removing());
+        held().push_back(this);
+    } catch (...) {
+        kaldir();
+    }
+}
+
+SuruklemeKlasoru::~SuruklemeKlasoru()
+{
+    kaldir();
+}
+
+void SuruklemeKlasoru::kaldir() noexcept
+{
+    const std::lock_guard guard(removing());
+    kaldirKilitli();
+}
+
+void SuruklemeKlasoru::kaldirKilitli() noexcept
+{
+    if (klasor_ >= 0) {
+        emptyFolder(klasor_);
+        // By name, but only while the name is still this folder: a link or
+        // another folder put in its place stays as it is.
+        if (ust_ >= 0 && stillNamed(ust_, ad_.constData(), klasor_))
+            ::unlinkat(ust_, ad_.constData(), AT_REMOVEDIR);
+        ::close(klasor_);
+        klasor_ = -1;
+    }
+    if (ust_ >= 0) {
+        ::close(ust_);
+        ust_ = -1;
+    }
+    yol_.clear();
+    auto& all = held();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void SuruklemeKlasoru::HepsiniKaldir() noexcept
+{
+    const std::lock_guard guard(removing());
+    while (!held().empty())
+        held().back()->kaldirKilitli();
 }
 
 QString SuruklemeKlasoru::yol() const
 {
-    return klasor_.isValid() ? klasor_.path() : QString();
+    return yol_;
 }
 
 QString SuruklemeKlasoru::dosyaYaz(const QByteArray& png)
 {
-    if (!klasor_.isValid() || png.isEmpty())
+    if (klasor_ < 0 || png.isEmpty())
         return {};
-    const QDir kok(klasor_.path());
-    const QString alt = QString::number(++sayac_);
-    if (!kok.mkdir(alt, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+    const QByteArray alt = QByteArray::number(++sayac_);
+    if (::mkdirat(klasor_, alt.constData(), 0700) != 0)
         return {};
-    QFile dosya(kok.filePath(alt) + u'/' + SurukleDosyaAdi);
-    if (!dosya.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    const Fd altKlasor(openFolderAt(klasor_, alt.constData()));
+    if (!altKlasor.valid())
         return {};
-    const bool yazildi = dosya.write(png) == png.size() && dosya.flush();
-    dosya.close();
-    if (!yazildi || dosya.error() != QFileDevice::NoError) {
-        dosya.remove();
+    const QByteArray ad = QFile::encodeName(SurukleDosyaAdi);
+    Fd dosya(::openat(altKlasor.get(), ad.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!dosya.valid())
+        return {};
+    qsizetype yazilan = 0;
+    while (yazilan < png.size()) {
+        const ssize_t n = ::write(dosya.get(), png.constData() + yazilan, std::size_t(png.size() - yazilan));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        yazilan += n;
+    }
+    if (yazilan != png.size() || ::close(dosya.release()) != 0) {
+        ::unlinkat(altKlasor.get(), ad.constData(), 0);
         return {};
     }
-    return dosya.fileName();
+    return yol_ + u'/' + QFile::decodeName(alt) + u'/' + SurukleDosyaAdi;
 }
 
 QByteArray PngVerisi(const QImage& resim)

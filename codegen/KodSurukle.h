@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -11,13 +10,25 @@ class QMimeData;
 
 namespace Tekmira {
 
-// The private folder that holds the files offered by dragging the code out:
-// made under the user's runtime folder (XDG_RUNTIME_DIR), or the temporary
-// folder where there is none, readable by the user alone, and removed with
-// everything in it when the owner lets it go.
+// The private folder that holds the files offered by dragging the code out,
+// readable by the user alone and removed with everything in it when the
+// owner lets it go.
+//
+// It is made only in a folder that no other user can turn against us: the
+// runtime folder (XDG_RUNTIME_DIR, when absolute), else the temporary
+// folder, else /tmp, each taken only when it is the user's own and no one
+// else may write to it, or when it is a shared folder with the sticky bit
+// (where no one else may rename or remove what is ours). Everything is done
+// through descriptors held since the folder was made, so a name that is
+// swapped for a link meanwhile leads nowhere.
+//
+// The folder is locked for as long as it is held; making one first removes
+// the folders of this user's copies that ended without removing theirs (a
+// kill, a crash), never one that a running copy still holds.
 class SuruklemeKlasoru {
 public:
     SuruklemeKlasoru();
+    ~SuruklemeKlasoru();
     SuruklemeKlasoru(const SuruklemeKlasoru&) = delete;
     SuruklemeKlasoru& operator=(const SuruklemeKlasoru&) = delete;
 
@@ -29,8 +40,18 @@ public:
     // file's path, or empty when it could not be written.
     QString dosyaYaz(const QByteArray& png);
 
+    // Removes the folders still held, for an ending that runs no destructor
+    // (a fatal error of the window system). Safe to call more than once.
+    static void HepsiniKaldir() noexcept;
+
 private:
-    QTemporaryDir klasor_;
+    void kaldir() noexcept;
+    void kaldirKilitli() noexcept;
+
+    int ust_ = -1;    // the folder it was made in
+    int klasor_ = -1; // the folder itself, locked
+    QByteArray ad_;   // its name in ust_
+    QString yol_;
     int sayac_ = 0;
 };
 
@@ -44,5 +65,8 @@ QByteArray PngVerisi(const QImage& resim);
 std::unique_ptr<QMimeData> SuruklemeVerisi(const QImage& resim, SuruklemeKlasoru& klasor);
 
 inline const QString SurukleDosyaAdi = QStringLiteral("QR Kodu.png");
+
+// The start of every drag folder's name.
+inline constexpr char SurukleKlasoruOneki[] = "tekmira-surukle-";
 
 } // namespace Tekmira

@@ -6,6 +6,7 @@
 #include "LimitedTextEdit.h"
 #include "PictureBox.h"
 #include "PicturesHome.h"
+#include "ScopedEnv.h"
 #include "WindowRegistry.h"
 
 #include <QApplication>
@@ -53,31 +54,6 @@ protected:
         drags.push_back({data->formats(), data->data("image/png"), data->urls(), drag->pixmap().size()});
         drag->deleteLater();
     }
-};
-
-// An environment variable set for the life of the value.
-class Env {
-public:
-    Env(const char* name, const QByteArray& value)
-        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~Env()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    QByteArray old_;
-    bool had_;
 };
 
 struct Window {
@@ -155,7 +131,7 @@ private slots:
 void TestAnaFormDrag::dragOffersTheCodeAndLeavesTheRestAlone()
 {
     QTemporaryDir runtime;
-    Env xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     PicturesHome home;
     auto w = std::make_unique<Window>();
     w->create(QStringLiteral("abc"));
@@ -205,7 +181,7 @@ void TestAnaFormDrag::dragOffersTheCodeAndLeavesTheRestAlone()
 void TestAnaFormDrag::eachDragHasAFileOfItsOwn()
 {
     QTemporaryDir runtime;
-    Env xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     Window w;
     w.create(QStringLiteral("ilk"));
     w.pressAndMove(w.onCode(), QPoint(0, farEnough()));
@@ -243,8 +219,8 @@ void TestAnaFormDrag::withoutARuntimeFolderTheTempFolderServes()
     const QString wasCurrent = QDir::currentPath();
     QVERIFY(QDir::setCurrent(current.path()));
     const auto back = qScopeGuard([&] { QDir::setCurrent(wasCurrent); });
-    Env xdg("XDG_RUNTIME_DIR", runtime);
-    Env tmpdir("TMPDIR", QFile::encodeName(temp.path()));
+    ScopedEnv xdg("XDG_RUNTIME_DIR", runtime);
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
     SuruklemeKlasoru klasor;
     QVERIFY(klasor.yol().startsWith(temp.path() + u'/'));
     QCOMPARE(modeOf(klasor.yol()), 0700u);
@@ -279,7 +255,7 @@ void TestAnaFormDrag::nothingToDrag()
 {
     QFETCH(Press, press);
     QTemporaryDir runtime;
-    Env xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     Window w;
     if (press != Press::NoCode)
         w.create(QStringLiteral("abc"));
@@ -306,7 +282,7 @@ void TestAnaFormDrag::dragInTheRealWindowChangesNothing()
     // The window as the program has it: the drag goes to the platform (here
     // the offscreen one, which refuses every drop).
     QTemporaryDir runtime;
-    Env xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     PicturesHome home;
     WindowRegistry forms;
     AnaForm* form = forms.get<AnaForm>();

@@ -4,6 +4,7 @@
 #include "LinkOpener.h"
 #include "MakerInfo.h"
 #include "PictureBox.h"
+#include "ScopedEnv.h"
 #include "ToolTip.h"
 #include "WhileModal.h"
 #include "WindowRegistry.h"
@@ -50,24 +51,10 @@ public slots:
 
 // A desktop where no address can be opened: no URL handler, and no browser
 // to be found on PATH should the platform look for one.
-class NoBrowser {
-public:
-    NoBrowser() : path_(qgetenv("PATH")), browser_(qgetenv("BROWSER"))
-    {
-        qputenv("PATH", QFile::encodeName(emptyDir_.path()));
-        qunsetenv("BROWSER");
-    }
-    ~NoBrowser()
-    {
-        qputenv("PATH", path_);
-        if (!browser_.isEmpty())
-            qputenv("BROWSER", browser_);
-    }
-
-private:
-    QTemporaryDir emptyDir_;
-    QByteArray path_;
-    QByteArray browser_;
+struct NoBrowser {
+    QTemporaryDir emptyDir;
+    ScopedEnv path{"PATH", QFile::encodeName(emptyDir.path())};
+    ScopedEnv browser{"BROWSER", QByteArray()};
 };
 
 // The program as the user meets it: the registry and the main window with

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The program started where no window system can be reached: one line on
-# standard error, Turkish then English, exit status 1, no abort. With a
-# platform forced it still starts.
+# standard error, Turkish then English, exit status 1, no abort: with no
+# display named, with a display named that is not there, and with a forced
+# platform that cannot be opened. With a platform forced that needs no
+# display it still starts.
 #   tst_nodisplay.sh PROGRAM
 set -uo pipefail
 program=$1
@@ -33,6 +35,36 @@ DISPLAY= WAYLAND_DISPLAY= env -u QT_QPA_PLATFORM "$program" >out 2>err
 status=$?
 if [[ $status -ne 1 || "$(cat err)" != "$expected" ]]; then
     echo "FAIL: with empty DISPLAY and WAYLAND_DISPLAY: status $status, standard error:"; cat err; fail=1
+fi
+
+# Named, but not there: Qt would abort (134) and advise reinstalling.
+reached='Grafik ekran bulunamadı (DISPLAY ya da WAYLAND_DISPLAY ulaşılabilir bir ekran göstermiyor). / No graphical display found (DISPLAY or WAYLAND_DISPLAY names no display that can be reached).'
+forced='Grafik ekran bulunamadı (QT_QPA_PLATFORM ile seçilen ortam açılamadı). / No graphical display found (the platform that QT_QPA_PLATFORM names cannot be opened).'
+runtime=$work/runtime
+mkdir -m 700 "$runtime"
+for display in 1099 1098 1097; do
+    [[ -e /tmp/.X11-unix/X$display ]] || break
+done
+unreachable() {
+    local expected=$1
+    shift
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" "$@" \
+        timeout 20 "$program" >out 2>err
+    status=$?
+    if [[ $status -ne 1 || "$(cat err)" != "$expected" || $(wc -l <err) -ne 1 || -s out ]]; then
+        echo "FAIL: with $*: status $status, standard error:"; cat err; fail=1
+    fi
+}
+unreachable "$reached" DISPLAY=":$display"
+unreachable "$reached" DISPLAY=nonsense
+unreachable "$reached" WAYLAND_DISPLAY=bogus
+unreachable "$reached" WAYLAND_DISPLAY=bogus XDG_SESSION_TYPE=wayland
+unreachable "$reached" WAYLAND_DISPLAY=bogus DISPLAY=":$display"
+unreachable "$forced" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=bogus
+unreachable "$forced" QT_QPA_PLATFORM=xcb
+unreachable "$forced" QT_QPA_PLATFORM=nosuchplatform
+if compgen -G 'core*' >/dev/null; then
+    echo "FAIL: a core file was left"; fail=1
 fi
 
 # A forced platform needs no display: the program is still running when

@@ -134,6 +134,7 @@ void AnaForm::InitializeComponent()
     Label1->setGeometry(27, 117, 217, 74);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setTextFormat(Qt::PlainText);
     Label1->setText(QStringLiteral("QR kodu oluşturmak için Veri alanını doldurun. Boyutunu seçip, "
                                    "Oluştura tıklatın. Kaydetmek için ise Kaydete tıklatın."));
     anchors->anchor(Label1, Anchoring::Top | Anchoring::Left);

@@ -1,5 +1,5 @@
 """The end-to-end suite's fixtures: one desktop session per display server,
-and the maker's values the program was built with.
+the helper programs, and the maker's values the program was built with.
 
 Each test runs in a process of its own (ctest starts one pytest per test):
 the accessibility library keeps the first bus it is given for the life of
@@ -18,6 +18,8 @@ def pytest_addoption(parser):
     group = parser.getgroup("tekmira")
     group.addoption("--program", help="the built program")
     group.addoption("--decoder", help="tekmira_decode, the zxing-cpp reader")
+    group.addoption("--pointer", help="tekmira_pointer, the seat's pointer in the sway session")
+    group.addoption("--drop-target", help="tekmira_droptarget, another program's window to drop on")
     group.addoption("--maker-header", help="the generated MakerInfo.h the program was built with")
     group.addoption("--cpack", help="cpack, for the packaged program's test")
     group.addoption("--build", help="the build folder, for the packaged program's test")
@@ -51,7 +53,8 @@ def open_session(request, kind):
             reason = KINDS[kind]["cannot"].get(need)
             if reason:
                 pytest.skip(f"{kind}: {reason}")
-    session = Session(kind, _option(request.config, "program"), _option(request.config, "decoder"))
+    session = Session(kind, _option(request.config, "program"), _option(request.config, "decoder"),
+                      pointer=_option(request.config, "pointer") if kind == "sway" else None)
     session.open()
     try:
         yield session
@@ -77,7 +80,14 @@ def weston(request):
     yield from open_session(request, "weston")
 
 
-@pytest.fixture(params=["x11", "weston"])
+@pytest.fixture
+def sway(request):
+    """Sway's headless backend: Wayland with a seat (a virtual keyboard and
+    pointer), run as the unprivileged user nobody."""
+    yield from open_session(request, "sway")
+
+
+@pytest.fixture(params=["x11", "weston", "sway"])
 def desktop(request):
     """Each display server in turn."""
     return request.getfixturevalue(request.param)
@@ -96,3 +106,8 @@ def maker(request):
         if name not in values:
             pytest.fail(f"{path} defines no {name}: {sorted(values)}", pytrace=False)
     return values
+
+
+@pytest.fixture
+def drop_target(request):
+    return _option(request.config, "drop_target")

@@ -3,16 +3,21 @@
 Session(kind) starts, each as its own process and stopped by its process
 id: the display server (Xvfb with openbox or xfwm4, or weston's headless
 backend), a session bus under dbus-run-session, at-spi-bus-launcher, and
-then the program. Anything else a test needs beside them (a screen reader,
-a drop target) is started with spawn() and stopped the same way. HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR point into one scratch
-folder, with a Pictures folder named in user-dirs.dirs and a stand-in
-browser (xdg-open) first on PATH. Leaving the session stops everything and
-fails if any process it started, or any process they started, is still
-there.
+then the program; or sway's headless backend, whose seat gets a keyboard
+(wtype) and a pointer (tekmira_pointer), all of it (sway refuses root) as
+the unprivileged user nobody, in a scratch folder of that user's. Anything
+else a test needs beside them (a screen reader, a drop target) is started
+with spawn() and stopped the same way. HOME, XDG_CONFIG_HOME and
+XDG_RUNTIME_DIR point into one scratch folder, with a Pictures folder named
+in user-dirs.dirs and a stand-in browser (xdg-open) first on PATH. Leaving
+the session stops everything and fails if any process it started, or any
+process they started, is still there.
 """
 
 import ctypes
+import json
 import os
+import pwd
 import re
 import select
 import shutil
@@ -31,12 +36,21 @@ WAYLAND = "wayland"
 NO_SEAT = ("weston's headless backend has no seat: no pointer or key reaches the program, so "
            "no close box Qt draws can be clicked and no size can be chosen with the keys (opening "
            "the size list's popup without a seat crashes Qt's Wayland plugin); the bus offers no "
-           "close action for a window")
+           "close action for a window; sway's session checks all of this on Wayland")
+NO_SCREEN = ("weston's headless backend lets no other client read the screen; sway's session "
+             "reads the code on screen on Wayland")
+NO_PLACING = ("Wayland lets no program place its windows, so where a window opens again is the "
+              "compositor's choice, not the program's")
 KINDS = {
     "x11": dict(server=X11, window_manager="openbox", cannot={}),
     "xfwm4": dict(server=X11, window_manager="xfwm4", cannot={}),
-    "weston": dict(server=WAYLAND, window_manager=None, cannot={"seat": NO_SEAT}),
+    "weston": dict(server=WAYLAND, window_manager=None,
+                   cannot={"seat": NO_SEAT, "screen": NO_SCREEN, "placing": NO_PLACING}),
+    "sway": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}, user="nobody"),
 }
+
+# The screen of every session.
+SCREEN = (1280, 1024)
 
 PICTURES = "Resimler"
 
@@ -105,18 +119,25 @@ def _reap():
             return
 
 
+_opened = False
+
+
 def run(argv, env, timeout=20, **kwargs):
     return subprocess.run(argv, env=env, timeout=timeout, capture_output=True, **kwargs)
 
 
 class Session:
-    def __init__(self, kind, program=None, decoder=None):
+    def __init__(self, kind, program=None, decoder=None, pointer=None):
         check(kind in KINDS, f"unknown kind of session {kind!r}")
         self.kind = kind
         self.server = KINDS[kind]["server"]
         self.window_manager = KINDS[kind]["window_manager"]
         self.cannot = KINDS[kind]["cannot"]
+        # The unprivileged user the session's processes run as, if not root.
+        self.user = KINDS[kind].get("user")
+        self.pointer = None
         self.program_path = program
+        self.pointer_helper = pointer
         self.decoder = decoder
         self.started = []   # (name, Popen), in start order
         self.program = None
@@ -135,6 +156,11 @@ class Session:
         return False
 
     def open(self):
+        global _opened
+        # pyatspi keeps the first buses it was given for the life of the
+        # process; a second session would talk to the first one's.
+        check(not _opened, "one session per process: the accessibility library keeps the first one's bus")
+        _opened = True
         _become_subreaper()
         self.t0 = time.monotonic()
         self.root = tempfile.mkdtemp(prefix="tekmira-e2e-")
@@ -158,14 +184,26 @@ class Session:
         os.chmod(fake, 0o755)
 
         env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("QT_", "WAYLAND_", "XDG_", "DBUS_", "AT_SPI"))
-               and k not in ("DISPLAY", "XAUTHORITY", "SESSION_MANAGER", "DESKTOP_SESSION")}
+               if not k.startswith(("QT_", "WAYLAND_", "WLR_", "XDG_", "DBUS_", "AT_SPI"))
+               and k not in ("DISPLAY", "XAUTHORITY", "SWAYSOCK", "SESSION_MANAGER", "DESKTOP_SESSION")}
         env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                    XDG_RUNTIME_DIR=self.runtime, PATH=self.bin + ":" + env.get("PATH", "/usr/bin:/bin"),
                    TEKMIRA_E2E_BROWSER_LOG=self.browser_log, LANG="C.UTF-8")
         self.env = env
+        if self.user:
+            # The session's user owns its scratch folder; this process, the
+            # screen reader and the test, stays root and reaches it all.
+            info = pwd.getpwnam(self.user)
+            self.uid, self.gid = info.pw_uid, info.pw_gid
+            os.chmod(self.root, 0o755)
+            for folder, dirs, files in os.walk(self.root):
+                for name in [folder] + [os.path.join(folder, n) for n in dirs + files]:
+                    os.chown(name, self.uid, self.gid)
+            env["USER"] = env["LOGNAME"] = self.user
         try:
-            if self.server == X11:
+            if self.kind == "sway":
+                self._start_sway()
+            elif self.server == X11:
                 self._start_x11()
             else:
                 self._start_wayland()
@@ -174,6 +212,8 @@ class Session:
             # settings service, which the session bus starts for it.
             if self.server == X11:
                 self._start_window_manager()
+            if self.kind == "sway":
+                self._start_seat_devices()
         except BaseException:
             self._stop_all()
             raise
@@ -197,12 +237,21 @@ class Session:
         self.log_files[name] = path
         return f
 
-    def spawn(self, name, argv, env=None, **kwargs):
-        """Starts a process of the session, its output in logs/NAME.log; it is
-        stopped by its process id when the session ends (or by stop())."""
+    def as_user(self, argv):
+        """argv run as the session's user (the same process: setpriv execs)."""
+        if not self.user:
+            return list(argv)
+        return ["setpriv", f"--reuid={self.uid}", f"--regid={self.gid}", "--clear-groups", "--"] + list(argv)
+
+    def spawn(self, name, argv, env=None, as_user=True, **kwargs):
+        """Starts a process of the session (as its user), its output in
+        logs/NAME.log; it is stopped by its process id when the session ends
+        (or by stop())."""
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
         with self._log(name) as log:
-            process = subprocess.Popen(argv, env=env or self.env, stdout=log, stderr=subprocess.STDOUT,
-                                       stdin=subprocess.DEVNULL, cwd=self.root, **kwargs)
+            process = subprocess.Popen(self.as_user(argv) if as_user else argv, env=env or self.env,
+                                       stdout=kwargs.pop("stdout", log), stderr=subprocess.STDOUT,
+                                       cwd=self.root, **kwargs)
         self.started.append((name, process))
         return process
 
@@ -245,6 +294,7 @@ class Session:
         else:
             check(shutil.which("xfwm4"), "xfwm4 is not installed (see tools/debian-packages.txt)")
             wm = self.spawn("xfwm4", ["xfwm4", "--compositor=off", "--sm-client-disable"])
+        self.wm = wm
 
         def managed():
             if wm.poll() is not None:
@@ -268,19 +318,79 @@ class Session:
         wait_for("weston to listen on its socket", listening, timeout=15)
         self.env["WAYLAND_DISPLAY"] = socket
 
+    def _start_sway(self):
+        check(shutil.which("sway"), "sway is not installed (see tools/debian-packages.txt)")
+        config = os.path.join(self.root, "sway.config")
+        with open(config, "w") as f:
+            # Every window floats at the size it asks for, as on a desktop,
+            # with no border, bar or background of sway's around it.
+            f.write(f"output * resolution {SCREEN[0]}x{SCREEN[1]} position 0 0\n"
+                    "xwayland disable\n"
+                    "default_border none\n"
+                    "default_floating_border none\n"
+                    "focus_follows_mouse no\n"
+                    "for_window [app_id=\".*\"] floating enable\n")
+        env = dict(self.env, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
+        sway = self.spawn("sway", ["sway", "--config", config], env=env)
+
+        def listening():
+            if sway.poll() is not None:
+                self._fail_start("sway", f"exited with status {sway.returncode}")
+            names = os.listdir(self.runtime)
+            display = [n for n in names if n.startswith("wayland-") and not n.endswith(".lock")]
+            ipc = [n for n in names if n.startswith("sway-ipc.") and n.endswith(f".{sway.pid}.sock")]
+            return display and ipc and (display[0], ipc[0])
+        display, ipc = wait_for("sway to listen on its sockets", listening, timeout=15)
+        self.env["WAYLAND_DISPLAY"] = display
+        self.env["SWAYSOCK"] = os.path.join(self.runtime, ipc)
+        self.sway_ipc = self.env["SWAYSOCK"]
+
+    def _start_seat_devices(self):
+        """A keyboard and a pointer for sway's seat, there for the whole
+        session: a seat without them offers the program neither."""
+        for tool in ("wtype", "swaymsg", "grim", "wl-paste"):
+            check(shutil.which(tool), f"{tool} is not installed (see tools/debian-packages.txt)")
+        check(self.pointer_helper, "the sway session needs the pointer helper (--pointer)")
+        # wtype's keyboard stays in the seat while it waits; the keys are
+        # each typed by a wtype of their own.
+        self.spawn("wtype", ["wtype", "-s", str(3600 * 1000)])
+        self.pointer = self.spawn("tekmira_pointer", [self.pointer_helper, *map(str, SCREEN)],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+        ready = self.pointer.stdout.readline().strip()
+        if ready != "ready":
+            self._fail_start("tekmira_pointer", f"said {ready!r}")
+
+        def both():
+            seats = json.loads(self.swaymsg("-t", "get_seats"))
+            return seats and seats[0]["capabilities"] & 3 == 3
+        wait_for("sway's seat to have a keyboard and a pointer", both)
+
     def _start_bus(self):
         # dbus-run-session ends its bus when its command ends; the command
         # is a cat that ends when the session closes its standard input.
+        command = ["dbus-run-session"]
+        if self.user:
+            # This process is the screen reader, and root: the bus of the
+            # session's user lets it in too (the accessibility bus does).
+            config = os.path.join(self.root, "session-bus.conf")
+            with open(config, "w") as f:
+                f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"\n'
+                        ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+                        "<busconfig>\n"
+                        "  <include>/usr/share/dbus-1/session.conf</include>\n"
+                        '  <policy context="default"><allow user="root"/></policy>\n'
+                        "</busconfig>\n")
+            command += ["--config-file", config]
         with self._log("dbus-run-session") as log:
-            bus = subprocess.Popen(["dbus-run-session", "--", "sh", "-c",
-                                    'echo "$DBUS_SESSION_BUS_ADDRESS"; exec cat >/dev/null'],
+            bus = subprocess.Popen(self.as_user(command + ["--", "sh", "-c",
+                                                           'echo "$DBUS_SESSION_BUS_ADDRESS"; exec cat >/dev/null']),
                                    env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=log, cwd=self.root, text=True)
         self.started.append(("dbus-run-session", bus))
         address = bus.stdout.readline().strip()
         if not address:
             self._fail_start("dbus-run-session", f"printed no address (status {bus.poll()})")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address = address
         launcher = self.spawn("at-spi-bus-launcher", [self._libexec("at-spi-bus-launcher"),
                                                         "--launch-immediately"])
 
@@ -327,7 +437,7 @@ class Session:
     def _stop(self, name, process, grace=5.0):
         if process.poll() is not None:
             return
-        if name == "dbus-run-session":
+        if name in ("dbus-run-session", "tekmira_pointer"):
             process.stdin.close()
         else:
             process.send_signal(signal.SIGTERM)
@@ -381,7 +491,7 @@ class Session:
             env["WAYLAND_DEBUG"] = "client"
         env.update(extra_env or {})
         with self._log("tekmira") as log:
-            self.program = subprocess.Popen([path], env=env, stdout=log, stderr=subprocess.STDOUT,
+            self.program = subprocess.Popen(self.as_user([path]), env=env, stdout=log, stderr=subprocess.STDOUT,
                                             stdin=subprocess.DEVNULL, cwd=self.root)
 
         def registered():
@@ -396,6 +506,11 @@ class Session:
             return None
         self.app = wait_for("the program on the accessibility bus", registered, timeout=20)
         return self.app
+
+    def stop_program(self):
+        """Ends the program (SIGTERM, then SIGKILL) and returns its status."""
+        self._stop("tekmira", self.program)
+        return self.program.returncode
 
     def wait_exit(self, timeout=10):
         try:
@@ -456,23 +571,209 @@ class Session:
         check(out.returncode in (0, 1), f"compare {a} {b}: {out.stderr.decode()}")
         return int(float(out.stderr.decode().split()[0]))
 
+    # ---- input, windows and the screen, whichever the server -------------
+
+    def can(self, need):
+        return need not in self.cannot
+
+    def key(self, *keys, delay=30):
+        """Presses each key in turn (xdotool's names: "ctrl+Return", "F1")."""
+        if self.server == X11:
+            self.xdotool("key", "--delay", delay, *keys)
+            return
+        check(self.kind == "sway", f"no keys reach the program on {self.kind}")
+        argv = ["wtype", "-d", str(delay)]
+        for spec in keys:
+            *modifiers, name = spec.split("+")
+            for m in modifiers:
+                argv += ["-M", m]
+            argv += ["-k", name]
+            for m in reversed(modifiers):
+                argv += ["-m", m]
+        self.x(*argv)
+
+    def _pointer(self, line):
+        check(self.pointer is not None, f"no pointer on {self.kind}")
+        self.pointer.stdin.write(line + "\n")
+        answer = self.pointer.stdout.readline().strip()
+        check(answer == "ok", f"the pointer helper answered {answer!r} to {line!r}")
+
+    def move(self, x, y):
+        if self.server == X11:
+            self.xdotool("mousemove", x, y)
+        else:
+            self._pointer(f"move {x} {y}")
+
+    def click(self, x, y, button=1, repeat=1):
+        if self.server == X11:
+            self.xdotool("mousemove", x, y, "click", "--repeat", repeat, "--delay", 80, button)
+            return
+        self.move(x, y)
+        for i in range(repeat):
+            if i:
+                time.sleep(0.08)
+            self._pointer(f"press {button}")
+            self._pointer(f"release {button}")
+
+    def drag(self, path, button=1):
+        """Presses at the first point, moves through the others, releases
+        at the last."""
+        (x, y), rest = path[0], path[1:]
+        if self.server == X11:
+            self.xdotool("mousemove", x, y, "mousedown", button)
+        else:
+            self.move(x, y)
+            self._pointer(f"press {button}")
+        for x, y in rest:
+            time.sleep(0.1)
+            self.move(x, y)
+        time.sleep(0.3)
+        if self.server == X11:
+            self.xdotool("mouseup", button)
+        else:
+            self._pointer(f"release {button}")
+
+    def swaymsg(self, *args):
+        return self.x("swaymsg", "-s", self.sway_ipc, *args)
+
+    def sway_window(self, title, pid=None):
+        """The sway tree's node of the window with this title (of the program
+        unless told another process)."""
+        pid = pid or self.program.pid
+
+        def find_node():
+            stack = [json.loads(self.swaymsg("-t", "get_tree"))]
+            while stack:
+                node = stack.pop()
+                if node.get("name") == title and node.get("pid") == pid:
+                    return node
+                stack.extend(node.get("nodes", []) + node.get("floating_nodes", []))
+            return None
+        return wait_for(f"the sway window {title!r}", find_node)
+
+    def _criteria(self, title, pid):
+        return f'[pid={pid or self.program.pid} title="^{re.escape(title)}$"]'
+
+    def wait_shown(self, title, pid=None):
+        """Waits till the window is on the screen: the bus shows a window as
+        soon as the program has asked for it, before the window manager or
+        compositor has put it there."""
+        if self.server == X11:
+            wid = self.x_window(title)
+            wait_for(f"{title} to be mapped", lambda: "IsViewable" in self.x("xwininfo", "-id", wid))
+        elif self.kind == "sway":
+            wait_for(f"{title} to be shown by sway", lambda: self.sway_window(title, pid)["visible"])
+
+    def window_geometry(self, title, pid=None):
+        """The window's client area on the screen: x, y, width, height."""
+        if self.server == X11:
+            return self.x_geometry(self.x_window(title))
+        check(self.kind == "sway", f"{self.kind} tells no window's place")
+        rect = self.sway_window(title, pid)["rect"]
+        return rect["x"], rect["y"], rect["width"], rect["height"]
+
+    def activate(self, title, pid=None):
+        if self.server == X11:
+            self.xdotool("windowactivate", "--sync", self.x_window(title))
+        else:
+            self.sway_window(title, pid)
+            self.swaymsg(self._criteria(title, pid), "focus")
+            wait_for(f"{title} to have the focus", lambda: self.sway_window(title, pid)["focused"])
+
+    def close_window(self, title, pid=None):
+        """Closes the window as its user does: with the close box the window
+        manager draws (openbox, xfwm4: the right end of the title bar), or,
+        on sway, which draws none here, with its kill command."""
+        if self.server == WAYLAND:
+            check(self.kind == "sway", f"{self.kind} offers no way to close a window")
+            # The bus may show a window before sway has it.
+            self.sway_window(title, pid)
+            self.swaymsg(self._criteria(title, pid), "kill")
+            return
+        wid = self.x_window(title)
+        x, y, w, h = self.x_geometry(wid)
+        left, right, top, bottom = [int(v) for v in
+                                    self.x_prop(wid, "_NET_FRAME_EXTENTS").split("=")[1].split(",")]
+        self.xdotool("mousemove", x + w + right - 12, y - top // 2, "click", 1)
+
+    def move_window(self, title, x, y, pid=None):
+        """Moves the window as its user would, and waits till it has moved."""
+        before = self.window_geometry(title, pid)
+        if self.server == X11:
+            self.xdotool("windowmove", self.x_window(title), x, y)
+        else:
+            self.swaymsg(self._criteria(title, pid), "move", "position", str(x), str(y))
+        wait_for(f"{title} to move", lambda: self.window_geometry(title, pid) != before)
+        place = self.window_geometry(title, pid)
+        if self.kind == "sway":
+            # Sway's tree shows the new place at once, but its pointer finds
+            # the window there only once the move has been carried out.
+            time.sleep(0.5)
+        elif self.server == X11 and pid is None and self.app is not None:
+            # The bus gives places on the X screen as the program last heard
+            # of them.
+            wait_for(f"the program to hear that {title} moved", lambda: any(
+                w is not None and w.name == title and extents(w)[:2] == place[:2] for w in self.windows()))
+        return place
+
+    def on_screen(self, acc):
+        """An accessible's extents on the screen. On X11 the bus gives them
+        so; on Wayland a program knows no place of its windows, so they are
+        the window's own, moved by where the compositor put it."""
+        x, y, w, h = extents(acc)
+        if self.server == X11:
+            return x, y, w, h
+        window = acc
+        while window.parent is not None and role(window.parent) != "application":
+            window = window.parent
+        wx, wy, _, _ = extents(window)
+        sx, sy, _, _ = self.window_geometry(window.name)
+        return sx + x - wx, sy + y - wy, w, h
+
+    def screenshot(self, path):
+        """The whole screen as a PNG."""
+        if self.server == X11:
+            self.x("import", "-window", "root", path)
+        else:
+            check(self.kind == "sway", f"no screenshot of {self.kind}")
+            self.x("grim", "-t", "png", path)
+        return path
+
+    def clipboard_png(self, path):
+        """What another client reads from the clipboard as image/png, in
+        path; false when the clipboard has none."""
+        argv = (["xclip", "-selection", "clipboard", "-t", "image/png", "-o"] if self.server == X11
+                else ["wl-paste", "--no-newline", "--type", "image/png"])
+        with open(path, "wb") as f:
+            got = subprocess.run(argv, env=self.env, stdout=f, stderr=subprocess.PIPE, timeout=10)
+        return got.returncode == 0 and os.path.getsize(path) > 0
+
     # ---- X11 --------------------------------------------------------------
 
     def x(self, *argv, timeout=20):
         out = run(list(argv), self.env, timeout=timeout)
-        check(out.returncode == 0, f"{' '.join(argv)} failed: {out.stderr.decode()}")
+        check(out.returncode == 0, f"{' '.join(argv)} failed: {out.stderr.decode()}{out.stdout.decode()}")
         return out.stdout.decode()
 
     def x_window(self, title, timeout=10):
         """The managed X window (a client of the window manager) with this title."""
+        seen = []
+
         def find():
+            if self.wm.poll() is not None:
+                self._fail_start(self.window_manager, f"exited with status {self.wm.returncode}")
             listed = self.x("xprop", "-root", "_NET_CLIENT_LIST")
+            seen[:] = []
             for wid in re.findall(r"0x[0-9a-f]+", listed):
                 name = self.x("xprop", "-id", wid, "_NET_WM_NAME")
+                seen.append(f"{wid} {name.strip()}")
                 if f'= "{title}"' in name:
                     return wid
             return None
-        return wait_for(f"X window {title!r} in the window manager's list", find, timeout)
+        try:
+            return wait_for(f"X window {title!r} in the window manager's list", find, timeout)
+        except Failure as failure:
+            raise Failure(f"{failure}; it lists {seen or 'no window'}") from None
 
     def x_prop(self, wid, prop):
         return self.x("xprop", "-id", wid, prop)

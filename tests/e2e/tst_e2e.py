@@ -10,7 +10,7 @@ import time
 
 import pytest
 
-from desktop import WAYLAND, X11, check, extents, find, press, role, states, text_of, wait_for
+from desktop import X11, check, extents, find, press, role, states, text_of, wait_for
 
 MAIN = "Tekmira"
 CAPACITY = "QR Kodu Veri Kapasitesi"
@@ -29,6 +29,7 @@ class Main:
     def __init__(self, s):
         self.s = s
         self.frame = s.window(MAIN)
+        s.wait_shown(MAIN)
         self.olustur = find(self.frame, "push button", "Oluştur")
         self.kaydet = find(self.frame, "push button", "Kaydet")
         self.hakkinda = find(self.frame, "push button", "Hakkında")
@@ -60,23 +61,39 @@ class Main:
         wait_for(f"the data box to hold {text[:20]!r}",
                  lambda: self.veri.queryText().getText(0, -1) == text)
 
-    def choose(self, label):
-        """X11 only. Qt 6.4's combo box offers the bus no Selection or Value
-        interface, and choosing an item of its list does not choose the
-        size; a screen reader user picks one with the arrow keys."""
-        check(self.s.server == X11, "a size can be chosen only with keys")
+    def choose(self, label, by="keys"):
+        """Picks a size as a user does, with the keys (Shift+Tab from the
+        data box, the list opened with Alt+Down, Home, Down to the size,
+        Return) or with the pointer (a
+        click opens the list, a click on the size picks it). Qt 6.4's combo
+        box offers the bus no Selection or Value interface, and choosing an
+        item of its list there does not choose the size."""
         listing = find(self.boyut, "list")
         names = [listing.getChildAtIndex(i).name for i in range(listing.childCount)]
         check(label in names, f"{label} not among the sizes {names}")
-        wid = self.s.x_window(MAIN)
-        self.s.xdotool("windowactivate", "--sync", wid)
-        # A real click opens the list; the keys move in it and Return picks.
-        x, y, w, h = extents(self.boyut)
-        self.s.xdotool("mousemove", x + w // 2, y + h // 2, "click", 1)
-        wait_for("the size list to open", lambda: "focused" in states(self.boyut)
-                 or any("showing" in states(listing.getChildAtIndex(i)) for i in range(listing.childCount)))
-        time.sleep(0.2)
-        self.s.xdotool("key", "--delay", "30", "Home", *["Down"] * names.index(label), "Return")
+        self.s.activate(MAIN)
+
+        def opened():
+            return any("showing" in states(listing.getChildAtIndex(i)) for i in range(listing.childCount))
+        if by == "keys":
+            # The size list comes before the data box in the window's
+            # order of Tab.
+            self.veri.queryComponent().grabFocus()
+            wait_for("the data box to have the focus", lambda: "focused" in states(self.veri))
+            self.s.key("shift+Tab")
+            wait_for("the size list to have the focus", lambda: "focused" in states(self.boyut))
+            self.s.key("alt+Down")
+            wait_for("the size list to open", opened)
+            time.sleep(0.2)
+            self.s.key("Home", *["Down"] * names.index(label), "Return")
+        else:
+            x, y, w, h = self.s.on_screen(self.boyut)
+            self.s.click(x + w // 2, y + h // 2)
+            wait_for("the size list to open", opened)
+            time.sleep(0.2)
+            item = listing.getChildAtIndex(names.index(label))
+            x, y, w, h = self.s.on_screen(item)
+            self.s.click(x + w // 2, y + h // 2)
         wait_for(f"the size list to show {label}", lambda: text_of(self.boyut) == label)
 
     def create(self, text, size="85x85"):
@@ -107,15 +124,12 @@ def save(s, main, number):
     return path
 
 
-def x11_screenshot_code(s, main, side, name):
-    """The code as it stands on the X screen, cut from a screenshot of the window."""
-    wid = s.x_window(MAIN)
-    shot = os.path.join(s.root, f"{name}-window.png")
-    s.x("import", "-window", wid, shot)
-    wx, wy, _, _ = s.x_geometry(wid)
-    px, py, pw, ph = extents(main.resim)
+def screen_code(s, main, side, name):
+    """The code as it stands on the screen, cut from a screenshot."""
+    shot = s.screenshot(os.path.join(s.root, f"{name}-shot.png"))
+    px, py, pw, ph = s.on_screen(main.resim)
     # The picture box centres the code.
-    left, top = px - wx + (pw - side) // 2, py - wy + (ph - side) // 2
+    left, top = px + (pw - side) // 2, py + (ph - side) // 2
     code = os.path.join(s.root, f"{name}-screen.png")
     s.x("convert", shot, "-crop", f"{side}x{side}+{left}+{top}", "+repage", code)
     return code
@@ -152,13 +166,17 @@ def expect_no_maximise(s, wid, gx, gy):
 
 
 def expect_tooltip(s, control, text):
-    """X11: the pointer rests on the control, and its tip shows."""
-    x, y, w, h = extents(control)
-    s.xdotool("mousemove", x + w // 2, y + h // 2)
+    """The pointer rests on the control, and its tip shows."""
+    x, y, w, h = s.on_screen(control)
+    # Moving onto it, as a hand does: a tip waits for the pointer to move
+    # over the control, and entering it is not enough everywhere.
+    s.move(x + w // 2 - 4, y + h // 2 - 4)
+    time.sleep(0.1)
+    s.move(x + w // 2, y + h // 2)
     wait_for(f"the tip {text!r}", lambda: any(
         win is not None and role(win) == "tool tip" and win.name == text and "showing" in states(win)
         for win in s.windows()))
-    s.xdotool("mousemove", 5, 5)
+    s.move(5, 5)
 
 
 def test_main(desktop):
@@ -179,27 +197,21 @@ def test_main(desktop):
         time.sleep(0.3)
         check(s.x_geometry(wid)[2:] == (512, 289), f"made smaller: {s.x_geometry(wid)}")
         expect_no_maximise(s, wid, gx, gy)
-        expect_tooltip(s, main.soru, "QR Kodu Veri Kapasitesi?")
     else:
         requests = s.wayland_requests()
         check(any(r[1] == "set_min_size" and r[2] == "512, 289" for r in requests),
               f"no minimum size 512x289 asked of the compositor: {requests}")
+        if s.kind == "sway":
+            check(s.window_geometry(MAIN)[2:] == (512, 289), f"sway shows {s.window_geometry(MAIN)}")
 
     # An empty text, then "abc" at 85x85, saved three times.
     press(main.olustur)
     main.wait_status(EMPTY)
     main.create("abc", "85x85")
-    wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
-    if s.server == X11:
-        time.sleep(0.3)
-        shown = x11_screenshot_code(s, main, 85, "abc-85")
-        check(s.decode(shown) == b"abc", "the code on screen does not read abc")
     saved = [save(s, main, number) for number in (1, 2, 3)]
     for path in saved:
         check(s.picture_size(path) == "85x85", f"{path} is {s.picture_size(path)}")
         check(s.decode(path) == b"abc", f"{path} does not read abc")
-    if s.server == X11:
-        check(s.differing_pixels(saved[0], shown) == 0, "the saved code differs from the one on screen")
     check(sorted(os.listdir(s.pictures)) == ["QR Kodu(1).png", "QR Kodu(2).png", "QR Kodu(3).png"],
           f"Pictures holds {sorted(os.listdir(s.pictures))}")
 
@@ -208,30 +220,104 @@ def test_main(desktop):
     main.create("a" * 18, "85x85")
     time.sleep(0.3)
     main.wait_status(saved_line(s.pictures))
-    if s.server == X11:
-        blank = x11_screenshot_code(s, main, 85, "too-long")
-        check(subprocess.run(["zbarimg", "-q", blank], capture_output=True).returncode != 0,
-              "a code is still shown after a too-long text")
     main.type("")
     press(main.olustur)
     main.wait_status(EMPTY)
 
 
-@pytest.mark.needs("seat")
-def test_larger_size(desktop):
-    """Another size, chosen in the size list: the code on screen and the
-    saved ones are of that size."""
+@pytest.mark.needs("screen")
+def test_code_on_screen(desktop):
+    """The code on screen reads back, is pixel for pixel the saved one, and
+    is gone after a text too long for the size."""
     s = desktop
     s.start()
     main = Main(s)
-    main.create("abc", "133x133")
+    main.create("abc", "85x85")
+    wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
+    time.sleep(0.3)
+    shown = screen_code(s, main, 85, "abc-85")
+    check(s.decode(shown) == b"abc", "the code on screen does not read abc")
+    saved = save(s, main, 1)
+    check(s.differing_pixels(saved, shown) == 0, "the saved code differs from the one on screen")
+    main.create("a" * 18, "85x85")
+    time.sleep(0.3)
+    main.wait_status(saved_line(s.pictures))
+    blank = screen_code(s, main, 85, "too-long")
+    check(subprocess.run(["zbarimg", "-q", blank], capture_output=True).returncode != 0,
+          "a code is still shown after a too-long text")
+
+
+@pytest.mark.needs("seat")
+def test_tooltips(desktop, maker):
+    """The pointer resting on "?" and on the About window's links shows
+    their tips."""
+    s = desktop
+    s.start()
+    main = Main(s)
+    expect_tooltip(s, main.soru, "QR Kodu Veri Kapasitesi?")
+    _, window = open_info(s, main, "about", maker)
+    move_off_main(s, ABOUT)
+    for name, tip in (("Dorvel web sitesi", "Dorvel web sitesini ziyaret et"),
+                      ("Facebook sayfamız", "Bizi Facebook'ta takip edin"),
+                      ("Twitter sayfamız", "Bizi Twitter'da takip edin")):
+        expect_tooltip(s, find(window, "link", name), tip)
+
+
+@pytest.mark.needs("seat", "screen")
+@pytest.mark.parametrize("by", ["keys", "pointer"])
+def test_size_list(desktop, by):
+    """Another size, chosen in the size list with the keys or the pointer:
+    the code on screen and the saved ones are of that size."""
+    s = desktop
+    s.start()
+    main = Main(s)
+    main.type("abc")
+    main.choose("133x133", by)
+    press(main.olustur)
     time.sleep(0.3)
     wait_for("the larger code on screen",
-             lambda: s.decode(x11_screenshot_code(s, main, 133, "abc-133")) == b"abc")
+             lambda: s.decode(screen_code(s, main, 133, "abc-133")) == b"abc")
     for number in (1, 2):
         path = save(s, main, number)
         check(s.picture_size(path) == "133x133", f"{path} is {s.picture_size(path)}")
         check(s.decode(path) == b"abc", f"{path} does not read abc")
+
+
+@pytest.mark.needs("seat")
+def test_keys(desktop, maker):
+    """The window's keys: Ctrl+Return and Ctrl+keypad Enter create, Ctrl+S
+    saves, F1 opens the capacity window, Escape closes an information
+    window."""
+    s = desktop
+    s.start()
+    main = Main(s)
+    s.activate(MAIN)
+    main.veri.queryComponent().grabFocus()
+    wait_for("the data box to have the focus", lambda: "focused" in states(main.veri))
+    for number, (text, create) in enumerate((("abc", "ctrl+Return"), ("tuş", "ctrl+KP_Enter")), 1):
+        main.type(text)
+        s.key(create)
+        wait_for(f"{create} to make a code", lambda: main.enabled(main.kaydet))
+        s.key("ctrl+s")
+        path = os.path.join(s.pictures, f"QR Kodu({number}).png")
+        wait_for(f"Ctrl+S to save {os.path.basename(path)}", lambda: os.path.exists(path))
+        main.wait_status(saved_line(s.pictures))
+        check(s.decode(path) == text.encode(), f"{path} does not read {text!r}")
+        # The next text has no code yet.
+        main.type("")
+        press(main.olustur)
+        main.wait_status(EMPTY)
+    s.key("F1")
+    s.window(CAPACITY)
+    s.key("Escape")
+    s.window_gone(CAPACITY)
+    press(main.hakkinda)
+    s.window(ABOUT)
+    s.activate(ABOUT)
+    s.key("Escape")
+    s.window_gone(ABOUT)
+    check(sorted(os.listdir(s.pictures)) == ["QR Kodu(1).png", "QR Kodu(2).png"],
+          f"Pictures holds {sorted(os.listdir(s.pictures))}")
 
 
 def test_clipboard(desktop):
@@ -240,60 +326,49 @@ def test_clipboard(desktop):
     s = desktop
     s.start()
     main = Main(s)
-    main.create("kopya", "101x101" if s.server == X11 else "85x85")
+    main.create("kopya", "101x101" if s.can("seat") else "85x85")
     wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
     reference = save(s, main, 1)
-    if s.server == WAYLAND:
+    if not s.can("seat"):
         paste = subprocess.run(["wl-paste", "--list-types"], env=s.env, capture_output=True, timeout=10)
         message = (paste.stderr or paste.stdout).decode().strip()
         check(paste.returncode != 0 or b"image/png" in paste.stdout,
               f"wl-paste answered but lists no image/png: {paste.stdout!r}")
         pytest.skip(f"{s.kind}: no clipboard. wl-paste says {message!r}: the headless backend offers "
-                    "no seat, and a Wayland clipboard belongs to a seat.")
-    # The clipboard of this fresh X server holds nothing yet. The focus
-    # is on the size list, where Ctrl+C is the window's copy.
-    s.xdotool("windowactivate", "--sync", s.x_window(MAIN))
-    s.xdotool("key", "ctrl+c")
+                    "no seat, and a Wayland clipboard belongs to a seat; sway's session checks it.")
+    # The clipboard of this fresh session holds nothing yet. The focus is
+    # on the size list, where Ctrl+C is the window's copy.
+    s.activate(MAIN)
+    s.key("ctrl+c")
     expect_clipboard(s, reference, "Ctrl+C", b"kopya")
     # The picture's context menu, on another code: a real right click,
     # then "Kopyala", its only item, with the keys (Qt 6.4 puts no popup
     # menu on the bus).
     main.create("menü")
     other = save(s, main, 2)
-    px, py, pw, ph = extents(main.resim)
-    s.xdotool("mousemove", px + pw // 2, py + ph // 2, "click", 3)
+    px, py, pw, ph = s.on_screen(main.resim)
+    s.click(px + pw // 2, py + ph // 2, button=3)
     time.sleep(0.3)
-    s.xdotool("key", "--delay", "50", "Down", "Return")
+    s.key("Down", "Return", delay=50)
     expect_clipboard(s, other, "Kopyala", "menü".encode())
 
 
 def expect_clipboard(s, reference, how, text):
-    """Another client (xclip) reads an image/png from the clipboard that is
-    pixel for pixel the saved code and reads back as text."""
+    """Another client (xclip, wl-paste) reads an image/png from the
+    clipboard that is pixel for pixel the saved code and reads back as
+    text."""
     path = os.path.join(s.logs, f"clipboard-{how}.png")
 
     def fetch():
-        with open(path, "wb") as f:
-            got = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"],
-                                 env=s.env, stdout=f, stderr=subprocess.PIPE, timeout=10)
-        return got.returncode == 0 and os.path.getsize(path) > 0 \
-            and s.picture_size(path) == s.picture_size(reference) and s.differing_pixels(path, reference) == 0
+        return s.clipboard_png(path) and s.picture_size(path) == s.picture_size(reference) \
+            and s.differing_pixels(path, reference) == 0
     wait_for(f"the code as image/png on the clipboard after {how}", fetch)
     check(s.decode(path) == text, f"{how}: the clipboard's code does not read {text!r}")
 
 
-def close_by_box(s, title):
-    """Clicks the close box the window manager draws (openbox: the right end
-    of the title bar)."""
-    wid = s.x_window(title)
-    x, y, w, h = s.x_geometry(wid)
-    left, right, top, bottom = [int(v) for v in s.x_prop(wid, "_NET_FRAME_EXTENTS").split("=")[1].split(",")]
-    s.xdotool("mousemove", x + w + right - 12, y - top // 2, "click", 1)
-
-
 def close_main_expect_exit(s):
-    """The main window's close box ends the program with status 0."""
-    close_by_box(s, MAIN)
+    """Closing the main window ends the program with status 0."""
+    s.close_window(MAIN)
     status = s.wait_exit()
     check(status == 0, f"the program ended with status {status}")
 
@@ -321,12 +396,18 @@ def info(which, maker):
              ("Twitter sayfamız", maker["TwitterUrl"])])
 
 
+def move_off_main(s, title):
+    """The user moves an information window off the main window's buttons;
+    its place after."""
+    return s.move_window(title, 40, 30) if s.server == X11 else s.move_window(title, 700, 30)
+
+
 def expect_main_blocked(s, main):
     """The main window's buttons do not react while a modal window is open."""
     press(main.olustur)
-    if s.server == X11:
-        x, y, w, h = extents(main.olustur)
-        s.xdotool("mousemove", x + w // 2, y + h // 2, "click", 1)
+    if s.can("seat"):
+        x, y, w, h = s.on_screen(main.olustur)
+        s.click(x + w // 2, y + h // 2)
     time.sleep(0.5)  # a press through the bus clicks after 100 ms
     check(main.status() == READY, f"the blocked main window reacted: {main.status()!r}")
     check(not main.enabled(main.kaydet), "the blocked main window enabled Kaydet")
@@ -393,10 +474,6 @@ def test_info_window(desktop, which, maker):
         for action in ("RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"):
             check(f"_NET_WM_ACTION_{action}" not in allowed, f"{title} allows {action}: {allowed}")
         print(f"{title} allowed by {s.window_manager}: {allowed.split('=')[1].strip()}")
-        # The user moves it off the main window's buttons.
-        centred = s.x_geometry(wid)
-        s.xdotool("windowmove", wid, 40, 30)
-        wait_for(f"{title} to move", lambda: s.x_geometry(wid) != centred)
     else:
         requests = s.wayland_requests()
         main_id, _ = toplevel(requests, MAIN)
@@ -405,43 +482,85 @@ def test_info_window(desktop, which, maker):
         check(("set_parent", main_id) in own, f"{title} has no parent: {own}")
         check(("set_min_size", f"{w}, {h}") in own and ("set_max_size", f"{w}, {h}") in own,
               f"{title} is not of fixed size: {own}")
+        if s.kind == "sway":
+            check(s.window_geometry(title)[2:] == size, f"sway shows {title} at {s.window_geometry(title)}")
+    if s.can("seat"):
+        move_off_main(s, title)
     expect_main_blocked(s, main)
     expect_links(s, window, links)
-    if s.server == X11 and which == "about":
-        for name, tip in (("Dorvel web sitesi", "Dorvel web sitesini ziyaret et"),
-                          ("Facebook sayfamız", "Bizi Facebook'ta takip edin"),
-                          ("Twitter sayfamız", "Bizi Twitter'da takip edin")):
-            expect_tooltip(s, find(window, "link", name), tip)
 
 
 @pytest.mark.needs("seat")
 @pytest.mark.parametrize("which", ["capacity", "about"])
 def test_info_window_closed(desktop, which, maker):
-    """Closed with its close box: the main window reacts again, and the next
-    opening shows the same window where it was left; then the main window's
-    close box ends the program with status 0."""
+    """Closed by the user: the main window reacts again, and the next
+    opening shows the same window; then closing the main window ends the
+    program with status 0."""
     s = desktop
     _, title, _, _ = info(which, maker)
     s.start()
     main = Main(s)
     button, window = open_info(s, main, which, maker)
-    wid = s.x_window(title)
-    centred = s.x_geometry(wid)
-    s.xdotool("windowmove", wid, 40, 30)
-    wait_for(f"{title} to move", lambda: s.x_geometry(wid) != centred)
-    place = s.x_geometry(wid)
-    close_by_box(s, title)
+    s.close_window(title)
     s.window_gone(title)
     press(main.olustur)
     main.wait_status(EMPTY)
     press(button)
     again = s.window(title)
     check(again == window, f"another {title} window on the bus")
-    wid = s.x_window(title)
-    wait_for(f"{title} where it was left, {place}", lambda: s.x_geometry(wid) == place)
-    close_by_box(s, title)
+    s.close_window(title)
     s.window_gone(title)
     close_main_expect_exit(s)
+
+
+@pytest.mark.needs("seat", "placing")
+@pytest.mark.parametrize("which", ["capacity", "about"])
+def test_info_window_where_left(desktop, which, maker):
+    """An information window opens again where the user left it."""
+    s = desktop
+    _, title, _, _ = info(which, maker)
+    s.start()
+    main = Main(s)
+    button, _ = open_info(s, main, which, maker)
+    place = move_off_main(s, title)
+    s.close_window(title)
+    s.window_gone(title)
+    press(button)
+    s.window(title)
+    wait_for(f"{title} where it was left, {place}", lambda: s.window_geometry(title) == place)
+
+
+@pytest.mark.needs("seat")
+def test_drag_out(desktop, drop_target):
+    """The code dragged out onto another program's window: it gets the
+    image/png a save writes, and a file of the same bytes."""
+    s = desktop
+    s.start()
+    main = Main(s)
+    main.create("sürükle", "85x85")
+    reference = save(s, main, 1)
+    out = os.path.join(s.root, "dropped")
+    env = dict(s.env, QT_QPA_PLATFORM="xcb" if s.server == X11 else "wayland")
+    target = s.spawn("tekmira_droptarget", [drop_target, out], env=env)
+    wait_for("the drop target's window", lambda: target.poll() is None and s.window_geometry("drop-target", target.pid))
+    s.move_window(MAIN, 20, 20)
+    tx, ty, tw, th = s.move_window("drop-target", 700, 300, pid=target.pid)
+    px, py, pw, ph = s.on_screen(main.resim)
+    start = (px + pw // 2, py + ph // 2)
+    end = (tx + tw // 2, ty + th // 2)
+    path = [start] + [(start[0] + d, start[1] + d) for d in (5, 15, 30)] \
+        + [((start[0] + end[0]) // 2, (start[1] + end[1]) // 2), end, (end[0] + 5, end[1] + 5)]
+    s.drag(path)
+    wait_for("the drop", lambda: "dropped" in open(s.log_files["tekmira_droptarget"]).read(), timeout=10)
+    with open(out + ".png", "rb") as f, open(reference, "rb") as r:
+        check(f.read() == r.read(), "the dropped image/png is not the saved code's bytes")
+    check(s.decode(out + ".png") == "sürükle".encode(), "the dropped code does not read back")
+    with open(out + ".uris") as f:
+        uris = f.read().split()
+    check(len(uris) == 1 and uris[0].endswith("/QR%20Kodu.png"), f"the dropped files: {uris}")
+    with open(out + ".file", "rb") as f, open(reference, "rb") as r:
+        check(f.read() == r.read(), "the dropped file is not the saved code's bytes")
+    s.stop(target)
 
 
 def test_frames(xfwm4):
@@ -460,7 +579,7 @@ def test_frames(xfwm4):
         for action in ("RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "MINIMIZE"):
             check(f"_NET_WM_ACTION_{action}" not in allowed, f"{title} allows {action}: {allowed}")
         check("_NET_WM_ACTION_CLOSE" in allowed, f"{title} cannot be closed: {allowed}")
-        close_by_box(s, title)
+        s.close_window(title)
         s.window_gone(title)
     close_main_expect_exit(s)
 
@@ -488,6 +607,6 @@ def test_package(x11, request):
     check(s.picture_size(saved) == "85x85" and s.decode(saved) == b"paket", "the packaged program's code")
     press(main.hakkinda)
     s.window(ABOUT)
-    close_by_box(s, ABOUT)
+    s.close_window(ABOUT)
     s.window_gone(ABOUT)
     close_main_expect_exit(s)

@@ -205,6 +205,13 @@ def type_text(orca, text):
     wait_for(f"the data box to hold {text[:20]!r}", lambda: veri.queryText().getText(0, -1) == text)
 
 
+def create_heard(orca, heard):
+    """Ctrl+Return, and what Orca must say for it."""
+    since = orca.mark()
+    orca.keys("ctrl+Return")
+    orca.expect(heard, since)
+
+
 def test_help_button_said_once(orca):
     """ "?" is heard by its name, once: its tooltip is no second name."""
     since = orca.mark()
@@ -223,14 +230,10 @@ def test_create_and_status_messages_heard(orca):
     outcome is said, while the focus stays in the data box."""
     s = orca.s
     focus(orca, "Veri", "text")
-    since = orca.mark()
-    orca.keys("ctrl+Return")
-    orca.expect(EMPTY, since)
+    create_heard(orca, EMPTY)
 
     type_text(orca, "abc")
-    since = orca.mark()
-    orca.keys("ctrl+Return")
-    orca.expect("85x85: abc", since)
+    create_heard(orca, "85x85: abc")
 
     since = orca.mark()
     orca.keys("ctrl+s")
@@ -238,9 +241,7 @@ def test_create_and_status_messages_heard(orca):
 
     # Too long for 85x85: the picture empties, and the user is told.
     type_text(orca, "a" * 18)
-    since = orca.mark()
-    orca.keys("ctrl+Return")
-    orca.expect(NO_CODE, since)
+    create_heard(orca, NO_CODE)
 
     # Where the Pictures folder cannot be made (a file holds its name),
     # even root cannot save.
@@ -255,9 +256,7 @@ def test_title_and_status_bar_commands(orca):
     """Orca+KP_Enter says the window's title; pressed twice, its status bar,
     which holds the status line's message."""
     focus(orca, "Veri", "text")
-    since = orca.mark()
-    orca.keys("ctrl+Return")
-    orca.expect(EMPTY, since)
+    create_heard(orca, EMPTY)
 
     since = orca.mark()
     orca.command("KP_Enter")
@@ -275,13 +274,9 @@ def test_notification_history(orca_with_history_key):
     of the label inside the status line's notification."""
     orca = orca_with_history_key
     focus(orca, "Veri", "text")
-    since = orca.mark()
-    orca.keys("ctrl+Return")
-    orca.expect(EMPTY, since)
+    create_heard(orca, EMPTY)
     type_text(orca, "abc")
-    since = orca.mark()
-    orca.keys("ctrl+Return")
-    orca.expect("85x85: abc", since)
+    create_heard(orca, "85x85: abc")
 
     since = orca.mark()
     orca.command(HISTORY_KEY)

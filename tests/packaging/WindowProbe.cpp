@@ -1,6 +1,8 @@
 // Loaded into the packaged program with LD_PRELOAD, so the program itself
 // needs no switch for being watched: once its event loop runs, this reports
 // the main window the user would see and ends the program.
+#include "ShownMainWindow.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QImage>
@@ -11,16 +13,6 @@
 #include <cstdio>
 
 namespace {
-
-QWidget* shownMainWindow()
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == QLatin1StringView("AnaForm") && top->isVisible() && top->windowHandle()
-            && top->windowHandle()->isExposed())
-            return top;
-    }
-    return nullptr;
-}
 
 void report(QWidget* window)
 {

@@ -7,6 +7,7 @@ namespace Tekmira {
 ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+    setTextFormat(Qt::PlainText);
     Accessibility::install();
 }
 

@@ -7,7 +7,7 @@
 
 namespace Tekmira {
 
-// A plain label that reports clicks. It looks like any other label: the
+// A plain-text label that reports clicks. It looks like any other label: the
 // pointer does not change over it and it never takes the keyboard focus. A
 // screen reader presses it as a link.
 class ClickLabel : public QLabel, public Accessibility::Pressable {

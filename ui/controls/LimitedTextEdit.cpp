@@ -10,6 +10,44 @@ namespace Tekmira {
 
 LimitedTextEdit::LimitedTextEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
+    // Every way text comes in ends as a change of the document: keys of any
+    // kind, a line break, drops, undo and redo, and the accessible text
+    // interface, which writes to the document directly.
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { holdLimit(position, added); });
+}
+
+void LimitedTextEdit::setMaxLength(int length)
+{
+    maxLength_ = length;
+    holdLimit(0, this->length());
+}
+
+void LimitedTextEdit::holdLimit(int position, int added)
+{
+    const int excess = length() - maxLength_;
+    if (excess <= 0 || added <= 0)
+        return;
+    // The range the document reports can reach past the last character,
+    // over the closing paragraph separator.
+    const int end = qMin(position + added, length());
+    int from = qMax(position, end - excess);
+    const QTextDocument* text = document();
+    if (from > position && text->characterAt(from - 1).isHighSurrogate() && text->characterAt(from).isLowSurrogate())
+        --from;
+    if (from >= end)
+        return;
+    // The cut cannot join the change in one undo step (a single insert, such
+    // as a screen reader's, is no edit block), and undo would then bring the
+    // cut text back. The history goes instead: no undo or redo ever leads
+    // past the limit. Keys, pastes and commits are fitted before they get
+    // here, so this takes only what came round them.
+    QTextDocument* doc = document();
+    QTextCursor cursor(doc);
+    cursor.setPosition(from);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    doc->clearUndoRedoStacks();
 }
 
 int LimitedTextEdit::length() const
@@ -28,12 +66,6 @@ QString LimitedTextEdit::text() const
     return raw;
 }
 
-int LimitedTextEdit::room() const
-{
-    const QTextCursor cursor = textCursor();
-    return qMax(0, maxLength_ - (length() - (cursor.selectionEnd() - cursor.selectionStart())));
-}
-
 QString LimitedTextEdit::fitted(const QString& text, int room)
 {
     if (text.size() <= room)
@@ -44,13 +76,30 @@ QString LimitedTextEdit::fitted(const QString& text, int room)
     return text.left(cut);
 }
 
+int LimitedTextEdit::room() const
+{
+    const QTextCursor cursor = textCursor();
+    return qMax(0, maxLength_ - (length() - (cursor.selectionEnd() - cursor.selectionStart())));
+}
+
 void LimitedTextEdit::keyPressEvent(QKeyEvent* event)
 {
+    // A key that would not fit is refused here, before the document sees
+    // it, so typing at the limit leaves the undo history as it was. Which
+    // keys write text: a line break, and any text not made of control
+    // characters (letters, format characters such as the soft hyphen,
+    // private use, a surrogate pair), unless Ctrl makes it a command.
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    // A layout's group switch or any other state key held along still makes
+    // a line break; Ctrl, Alt or Meta make a command.
     const bool lineBreak = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-                           && !(event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier));
+                           && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     const QString text = lineBreak ? QStringLiteral("\n") : event->text();
-    const bool inserts = lineBreak || (!text.isEmpty() && text.at(0).isPrint());
-    if (!inserts || isReadOnly()) {
+    const QChar first = text.isEmpty() ? QChar() : text.at(0);
+    const bool command = (modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier)
+                         && first.category() != QChar::Other_Format;
+    const bool writes = lineBreak || (!text.isEmpty() && first.category() != QChar::Other_Control && !command);
+    if (!writes || isReadOnly()) {
         QPlainTextEdit::keyPressEvent(event);
         return;
     }
@@ -66,8 +115,13 @@ void LimitedTextEdit::keyPressEvent(QKeyEvent* event)
 
 void LimitedTextEdit::inputMethodEvent(QInputMethodEvent* event)
 {
+    // A commit replaces the selection and may replace text beside the
+    // cursor as well.
     const QString commit = event->commitString();
-    const QString fits = fitted(commit, room());
+    const QTextCursor cursor = textCursor();
+    const int beside
+        = qBound(0, event->replacementLength(), length() - cursor.selectionEnd() + cursor.selectionStart());
+    const QString fits = fitted(commit, room() + beside);
     if (fits.size() != commit.size()) {
         QInputMethodEvent shortened(event->preeditString(), event->attributes());
         shortened.setCommitString(fits, event->replacementStart(), event->replacementLength());

@@ -4,15 +4,17 @@
 
 namespace Tekmira {
 
-// A multi-line text box that holds at most the set number of UTF-16 characters,
-// however the text arrives (typing, pasting, dropping, input methods). Text
-// that does not fit is cut, never between the two halves of a surrogate pair.
+// A multi-line text box that holds at most the set number of UTF-16
+// characters, however the text arrives (typing, pasting, dropping, input
+// methods, undo and redo, a screen reader writing through the accessibility
+// bus). Text that does not fit is cut, never between the two halves of a
+// surrogate pair.
 class LimitedTextEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit LimitedTextEdit(QWidget* parent = nullptr);
 
-    void setMaxLength(int length) { maxLength_ = length; }
+    void setMaxLength(int length);
 
     // Length of the whole text, line breaks counting one each.
     int length() const;
@@ -22,11 +24,20 @@ public:
     QString text() const;
 
 protected:
+    // Keys, pastes and commits are cut before they reach the document, so a
+    // megabyte is never laid out only to be taken out again and typing at the
+    // limit keeps the undo history; the document's own watch (holdLimit)
+    // holds the limit for everything, these included.
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    // Takes back the end of what a change put in at [position, position +
+    // added) until the text fits again. The cut cannot join the change's
+    // undo step, so the undo history goes with it.
+    void holdLimit(int position, int added);
+
     // Characters still free once the current selection is replaced.
     int room() const;
 

@@ -4,6 +4,9 @@ namespace Tekmira {
 
 StatusLabel::StatusLabel(QWidget* parent) : QLabel(parent), StatusLine(this)
 {
+    // Messages carry paths and other text from outside the program: shown as
+    // they are, never read as markup (an image tag could name a FIFO).
+    setTextFormat(Qt::PlainText);
     Accessibility::install();
 }
 

@@ -6,7 +6,7 @@
 
 namespace Tekmira {
 
-// A one-line status label whose messages a screen reader speaks as they
+// A one-line plain-text status label whose messages a screen reader speaks as they
 // come, while the label looks and lays out as any other.
 class StatusLabel : public QLabel, public Accessibility::StatusLine {
     Q_OBJECT

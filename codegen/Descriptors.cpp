@@ -1,0 +1,32 @@
+#include "Descriptors.h"
+
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+
+namespace Tekmira {
+
+std::vector<std::string> NamesIn(int folder) noexcept
+{
+    std::vector<std::string> names;
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return names;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return names;
+    }
+    try {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+        }
+    } catch (...) {
+    }
+    ::closedir(dir);
+    return names;
+}
+
+} // namespace Tekmira

@@ -1,0 +1,76 @@
+// Another program's window that takes a drop, as a file manager or an
+// editor would: what it is offered goes to OUT.png (the image/png) and
+// OUT.uris (the text/uri-list, with the first file's bytes in OUT.file),
+// and then it prints "dropped" with the offered types.
+//
+// Usage: tekmira_droptarget OUT
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+#include <cstdio>
+#include <utility>
+
+namespace Tekmira {
+
+class DropTarget : public QWidget {
+public:
+    explicit DropTarget(QString out) : out_(std::move(out))
+    {
+        setWindowTitle(QStringLiteral("drop-target"));
+        setAcceptDrops(true);
+        setFixedSize(300, 200);
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (event->mimeData()->hasFormat(QStringLiteral("image/png")))
+            event->acceptProposedAction();
+    }
+
+    void dropEvent(QDropEvent* event) override
+    {
+        const QMimeData* data = event->mimeData();
+        write(QStringLiteral(".png"), data->data(QStringLiteral("image/png")));
+        write(QStringLiteral(".uris"), data->data(QStringLiteral("text/uri-list")));
+        const QList<QUrl> urls = data->urls();
+        if (!urls.isEmpty() && urls.first().isLocalFile()) {
+            QFile file(urls.first().toLocalFile());
+            if (file.open(QIODevice::ReadOnly))
+                write(QStringLiteral(".file"), file.readAll());
+        }
+        event->acceptProposedAction();
+        std::printf("dropped %s\n", qPrintable(data->formats().join(u' ')));
+        std::fflush(stdout);
+    }
+
+private:
+    void write(const QString& suffix, const QByteArray& bytes) const
+    {
+        QFile file(out_ + suffix);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+
+    QString out_;
+};
+
+} // namespace Tekmira
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
+        return 2;
+    }
+    Tekmira::DropTarget target(QString::fromLocal8Bit(argv[1]));
+    target.show();
+    return app.exec();
+}

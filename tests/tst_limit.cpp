@@ -1,0 +1,200 @@
+// The data box's limit of 7089 characters, on every way text comes in.
+#include "MainWindowDriver.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QTest>
+
+using namespace Tekmira;
+using namespace Tekmira::Testing;
+
+namespace {
+
+// How the text reaches the data box.
+enum class Route {
+    Key,               // one key press whose text is the payload
+    Return,            // the Return key
+    KeypadEnter,       // Enter on the keypad
+    ShiftReturn,       // Shift+Return: a line break within the paragraph
+    GroupReturn,       // Return with a layout's group switch held, as some keyboards send it
+    InputMethod,       // an input method's commit at the cursor
+    InputMethodFixing, // a commit that replaces the three characters before the cursor
+    Paste,
+    Drop,
+    AccessibleInsert,  // a screen reader's insertText at the cursor
+    AccessibleReplace, // its setTextContents: the whole text replaced
+};
+
+constexpr int Limit = AnaForm::VeriSiniri;
+
+const QString Emoji = QStringLiteral("\U0001F600");
+
+void send(LimitedTextEdit* box, Route route, const QString& payload)
+{
+    switch (route) {
+    case Route::Key:
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, payload, Qt::NoModifier);
+        break;
+    case Route::Return:
+        QTest::keyClick(box, Qt::Key_Return);
+        break;
+    case Route::KeypadEnter:
+        QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+        break;
+    case Route::ShiftReturn:
+        QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+        break;
+    case Route::GroupReturn:
+        QTest::keyClick(box, Qt::Key_Return, Qt::GroupSwitchModifier);
+        break;
+    case Route::InputMethod:
+    case Route::InputMethodFixing: {
+        QInputMethodEvent commit;
+        if (route == Route::InputMethod)
+            commit.setCommitString(payload);
+        else
+            commit.setCommitString(payload, -3, 3);
+        QApplication::sendEvent(box, &commit);
+        break;
+    }
+    case Route::Paste:
+        QApplication::clipboard()->setText(payload);
+        box->paste();
+        break;
+    case Route::Drop: {
+        QMimeData data;
+        data.setText(payload);
+        const QPoint at = box->cursorRect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box->viewport(), &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box->viewport(), &drop);
+        break;
+    }
+    case Route::AccessibleInsert:
+    case Route::AccessibleReplace: {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+        QAccessibleEditableTextInterface* editable = face ? face->editableTextInterface() : nullptr;
+        QVERIFY(editable);
+        if (route == Route::AccessibleInsert)
+            editable->insertText(box->textCursor().position(), payload);
+        else
+            editable->replaceText(0, box->length(), payload);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Route)
+
+class TestLimit : public QObject {
+    Q_OBJECT
+private slots:
+    void limitHoldsOnEveryWayIn_data();
+    void limitHoldsOnEveryWayIn();
+};
+
+void TestLimit::limitHoldsOnEveryWayIn_data()
+{
+    QTest::addColumn<QString>("before"); // the box's text, the cursor at its end
+    QTest::addColumn<Route>("route");
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<QString>("after"); // what the box holds then
+    // Whether undo takes the change back; a change the box had to cut after
+    // it was made leaves no history to undo.
+    QTest::addColumn<bool>("undone");
+
+    const QString full(Limit, u'7');
+    const QString oneFree(Limit - 1, u'7');
+    const QString twoFree(Limit - 2, u'7');
+
+    // Characters whose first code unit is no printable letter.
+    const QString notFirstPrintable[]
+        = {QStringLiteral("\u00AD"), QStringLiteral("\u200B"), QStringLiteral("\uE000"), Emoji};
+    const char* names[] = {"soft hyphen", "zero-width space", "private use", "emoji"};
+    for (int k = 0; k < 4; ++k) {
+        const QString& c = notFirstPrintable[k];
+        QTest::addRow("typed %s, box full", names[k]) << full << Route::Key << c << full << true;
+        QTest::addRow("typed %s, room for it", names[k]) << twoFree << Route::Key << c << twoFree + c << true;
+    }
+    QTest::addRow("typed letter, box full") << full << Route::Key << "a" << full << true;
+    // One place left: half an emoji is no character.
+    QTest::addRow("typed emoji, one place left") << oneFree << Route::Key << Emoji << oneFree << true;
+    QTest::addRow("typed emoji, from an empty box") << QString() << Route::Key << Emoji << Emoji << true;
+
+    QTest::addRow("Return, box full") << full << Route::Return << QString() << full << true;
+    QTest::addRow("keypad Enter, box full") << full << Route::KeypadEnter << QString() << full << true;
+    QTest::addRow("Shift+Return, box full") << full << Route::ShiftReturn << QString() << full << true;
+    QTest::addRow("Return with the group switch, box full") << full << Route::GroupReturn << QString() << full << true;
+    QTest::addRow("Return, one place left") << oneFree << Route::Return << QString() << oneFree + u'\n' << true;
+
+    QTest::addRow("input method, box full") << full << Route::InputMethod << "ş" << full << true;
+    QTest::addRow("input method, emoji over one place")
+        << oneFree << Route::InputMethod << Emoji + Emoji << oneFree << true;
+    QTest::addRow("input method correcting at the limit")
+        << full << Route::InputMethodFixing << "abc" << full.left(Limit - 3) + "abc" << true;
+    QTest::addRow("input method correcting into more than fits")
+        << full << Route::InputMethodFixing << "abcd" << full.left(Limit - 3) + "abc" << true;
+
+    QTest::addRow("paste, box full") << full << Route::Paste << "abc" << full << true;
+    QTest::addRow("paste of emoji over three places")
+        << full.left(Limit - 3) << Route::Paste << Emoji + Emoji << full.left(Limit - 3) + Emoji << true;
+    QTest::addRow("drop, box full") << full << Route::Drop << "abc" << full << true;
+    QTest::addRow("drop, two places left") << twoFree << Route::Drop << "a\r\nbc" << twoFree + "a\n" << true;
+
+    const QString hundredThousand(100000, u'x');
+    QTest::addRow("screen reader inserts, box full") << full << Route::AccessibleInsert << "abc" << full << true;
+    QTest::addRow("screen reader inserts 100 000")
+        << QString() << Route::AccessibleInsert << hundredThousand << hundredThousand.left(Limit) << false;
+    QTest::addRow("screen reader inserts emoji over one place")
+        << oneFree << Route::AccessibleInsert << Emoji << oneFree << true;
+    QTest::addRow("screen reader sets 100 000") << QStringLiteral("eski") << Route::AccessibleReplace << hundredThousand
+                                                << hundredThousand.left(Limit) << false;
+    QTest::addRow("screen reader sets emoji past the limit")
+        << QString() << Route::AccessibleReplace << Emoji.repeated(Limit) << Emoji.repeated(Limit / 2) << false;
+}
+
+void TestLimit::limitHoldsOnEveryWayIn()
+{
+    QFETCH(QString, before);
+    QFETCH(Route, route);
+    QFETCH(QString, payload);
+    QFETCH(QString, after);
+
+    Window w;
+    w.veri->setPlainText(before);
+    w.veri->moveCursor(QTextCursor::End);
+    w.veri->setFocus();
+
+    send(w.veri, route, payload);
+    QVERIFY(w.veri->length() <= Limit);
+    QCOMPARE(w.veri->length(), after.size());
+    QVERIFY(w.veri->text() == after); // QCOMPARE would print thousands of characters
+
+    // Undo takes the change back whole, redo brings back only what fitted.
+    QFETCH(bool, undone);
+    const QString& undoneText = undone ? before : after;
+    w.veri->undo();
+    QCOMPARE(w.veri->length(), undoneText.size());
+    QVERIFY(w.veri->text() == undoneText);
+    w.veri->redo();
+    QCOMPARE(w.veri->length(), after.size());
+    QVERIFY(w.veri->text() == after);
+
+    // Typing goes on as before once there is room again.
+    w.veri->moveCursor(QTextCursor::End);
+    QTest::keyClick(w.veri, Qt::Key_Backspace);
+    QTest::keyClick(w.veri, Qt::Key_Z);
+    QVERIFY(w.veri->length() <= Limit);
+    QVERIFY(w.veri->text().endsWith(u'z'));
+}
+
+QTEST_MAIN(TestLimit)
+#include "tst_limit.moc"
