@@ -38,7 +38,7 @@ QString ResimlerKlasoru()
 
 QString KayitAdi(int n)
 {
-    return QStringLiteral("QR Kodu(%1).png").arg(n);
+    return KodAdiKoku + QStringLiteral("(%1).png").arg(n);
 }
 
 KayitSonucu KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici) noexcept

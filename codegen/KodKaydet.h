@@ -25,6 +25,10 @@ bool PngYaz(QIODevice& dosya, const QImage& resim);
 // not UTF-8, or nothing but a folder is there: the save never creates it.
 QString ResimlerKlasoru();
 
+// The name every picture of the code that leaves the program starts with:
+// a save's "QR Kodu(n).png" and a drag's "QR Kodu.png".
+inline const QString KodAdiKoku = QStringLiteral("QR Kodu");
+
 // "QR Kodu(n).png"
 QString KayitAdi(int n);
 

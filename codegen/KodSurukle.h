@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KodKaydet.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -64,7 +66,7 @@ QByteArray PngVerisi(const QImage& resim);
 // when the file cannot be written). Nothing for no picture.
 std::unique_ptr<QMimeData> SuruklemeVerisi(const QImage& resim, SuruklemeKlasoru& klasor);
 
-inline const QString SurukleDosyaAdi = QStringLiteral("QR Kodu.png");
+inline const QString SurukleDosyaAdi = KodAdiKoku + QStringLiteral(".png");
 
 // The start of every drag folder's name.
 inline constexpr char SurukleKlasoruOneki[] = "tekmira-surukle-";
