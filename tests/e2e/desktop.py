@@ -583,8 +583,8 @@ class Session:
             return
         check(self.kind == "sway", f"no keys reach the program on {self.kind}")
         argv = ["wtype", "-d", str(delay)]
-        for spec in keys:
-            *modifiers, name = spec.split("+")
+        for chord in keys:
+            *modifiers, name = chord.split("+")
             for m in modifiers:
                 argv += ["-M", m]
             argv += ["-k", name]
