@@ -1,6 +1,5 @@
 #include "KodSurukle.h"
 
-#include "Descriptors.h"
 #include "KodKaydet.h"
 
 #include <QBuffer>
@@ -143,7 +142,7 @@ SuruklemeKlasoru::SuruklemeKlasoru()
             struct stat info {};
             if (!parent.valid() || ::fstat(parent.get(), &info) != 0 || !safeParent(info))
                 continue;
-            for (int attempt = 0; attempt < 100 && klasor_ < 0; ++attempt) {
+            for (int attempt = 0; attempt < 100 && !klasor_.valid(); ++attempt) {
                 QByteArray name = SurukleKlasoruOneki;
                 for (int i = 0; i < 8; ++i)
                     name += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
@@ -160,18 +159,18 @@ SuruklemeKlasoru::SuruklemeKlasoru()
                     || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0
                     || !stillNamed(parent.get(), name.constData(), folder.get()))
                     continue;
-                klasor_ = folder.release();
+                klasor_ = std::move(folder);
                 ad_ = name;
                 yol_ = candidate + u'/' + QFile::decodeName(name);
             }
-            if (klasor_ >= 0) {
-                ust_ = parent.release();
+            if (klasor_.valid()) {
+                ust_ = std::move(parent);
                 break;
             }
         }
-        if (klasor_ < 0)
+        if (!klasor_.valid())
             return;
-        sweepDeadCopies(ust_, ad_);
+        sweepDeadCopies(ust_.get(), ad_);
         static const bool atExit = [] { return std::atexit([] { HepsiniKaldir(); }) == 0; }();
         Q_UNUSED(atExit);
         const std::lock_guard guard(removing());
@@ -194,19 +193,15 @@ void SuruklemeKlasoru::kaldir() noexcept
 
 void SuruklemeKlasoru::kaldirKilitli() noexcept
 {
-    if (klasor_ >= 0) {
-        emptyFolder(klasor_);
+    if (klasor_.valid()) {
+        emptyFolder(klasor_.get());
         // By name, but only while the name is still this folder: a link or
         // another folder put in its place stays as it is.
-        if (ust_ >= 0 && stillNamed(ust_, ad_.constData(), klasor_))
-            ::unlinkat(ust_, ad_.constData(), AT_REMOVEDIR);
-        ::close(klasor_);
-        klasor_ = -1;
+        if (ust_.valid() && stillNamed(ust_.get(), ad_.constData(), klasor_.get()))
+            ::unlinkat(ust_.get(), ad_.constData(), AT_REMOVEDIR);
     }
-    if (ust_ >= 0) {
-        ::close(ust_);
-        ust_ = -1;
-    }
+    klasor_.reset();
+    ust_.reset();
     yol_.clear();
     auto& all = held();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
@@ -226,12 +221,12 @@ QString SuruklemeKlasoru::yol() const
 
 QString SuruklemeKlasoru::dosyaYaz(const QByteArray& png)
 {
-    if (klasor_ < 0 || png.isEmpty())
+    if (!klasor_.valid() || png.isEmpty())
         return {};
     const QByteArray alt = QByteArray::number(++sayac_);
-    if (::mkdirat(klasor_, alt.constData(), 0700) != 0)
+    if (::mkdirat(klasor_.get(), alt.constData(), 0700) != 0)
         return {};
-    const Fd altKlasor(openFolderAt(klasor_, alt.constData()));
+    const Fd altKlasor(openFolderAt(klasor_.get(), alt.constData()));
     if (!altKlasor.valid())
         return {};
     const QByteArray ad = QFile::encodeName(SurukleDosyaAdi);

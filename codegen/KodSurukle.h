@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Descriptors.h"
 #include "KodKaydet.h"
 
 #include <QByteArray>
@@ -50,9 +51,9 @@ private:
     void kaldir() noexcept;
     void kaldirKilitli() noexcept;
 
-    int ust_ = -1;    // the folder it was made in
-    int klasor_ = -1; // the folder itself, locked
-    QByteArray ad_;   // its name in ust_
+    Fd ust_;        // the folder it was made in
+    Fd klasor_;     // the folder itself, locked
+    QByteArray ad_; // its name in ust_
     QString yol_;
     int sayac_ = 0;
 };
