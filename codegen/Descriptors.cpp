@@ -4,8 +4,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace Tekmira {
+
+bool StillNamed(int folder, const char* name, int fd) noexcept
+{
+    struct stat named = {}, held = {};
+    return ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0
+           && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
 
 std::vector<std::string> NamesIn(int folder) noexcept
 {

@@ -39,6 +39,12 @@ private:
     int fd_ = -1;
 };
 
+// Whether `name` in `folder` is still what is held open as fd: the same
+// file or folder, not one made under that name since, nor a link to it. An
+// open file's number is never given to another while it is open, so a match
+// is the very one.
+bool StillNamed(int folder, const char* name, int fd) noexcept;
+
 // The names in the folder held as `folder`, "." and ".." left out. Read
 // through a descriptor of its own, so the caller's keeps its place. Empty
 // when the folder cannot be read; as far as it got when memory ran out.

@@ -99,14 +99,6 @@ bool claim(int fd)
     return lockWhole(fd) || (errno != EAGAIN && errno != EACCES);
 }
 
-// name in folder is still the file open as fd.
-bool stillNamed(int folder, const QByteArray& name, int fd)
-{
-    struct stat named = {}, open = {};
-    return ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0
-           && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
-}
-
 QByteArray helperName(const char* end, int number = 0)
 {
     QByteArray name = helperStem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
@@ -129,7 +121,7 @@ QByteArray makeHelper(int folder, const char* end, int number, Fd& fd)
         }
         // A sweep may have taken the name for a dead copy's between its
         // creation and the lock; then it is the sweep's to remove.
-        if (claim(fd.get()) && stillNamed(folder, name, fd.get()))
+        if (claim(fd.get()) && StillNamed(folder, name.constData(), fd.get()))
             return name;
         fd.reset();
     }
@@ -151,7 +143,7 @@ void removeIfDead(int folder, const QByteArray& file, const QByteArray& name)
         return;
     // Under the lock, nobody else removes or recreates these names; a name
     // already gone or remade belongs to someone else now.
-    if (!stillNamed(folder, file, locked.get()))
+    if (!StillNamed(folder, file.constData(), locked.get()))
         return;
     if (name != file) {
         // The marker goes first: a code without one is never swept, and a
@@ -307,7 +299,7 @@ Outcome viaExclusiveCreate(const Folder& folder, int first, const NumberedName& 
         // The lock before the marker, so a marked code is held until it is
         // done. Only a sweep can beat us to it (for a dead copy's marker of
         // the same number); the name is then the sweep's to remove.
-        if (!claim(made.get()) || !stillNamed(at, final, made.get()))
+        if (!claim(made.get()) || !StillNamed(at, final.constData(), made.get()))
             return EEXIST;
         Undo undo{at, final, {}};
         const Fd fd = std::move(made); // closed before any removal, as above

@@ -47,15 +47,6 @@ bool safeParent(const struct stat& info) noexcept
     return (info.st_mode & S_ISVTX) && (info.st_uid == me || info.st_uid == 0);
 }
 
-// Whether `name` in parent is still the folder held as fd.
-bool stillNamed(int parent, const char* name, int fd) noexcept
-{
-    struct stat named {
-    }, held{};
-    return ::fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0
-           && named.st_dev == held.st_dev && named.st_ino == held.st_ino && held.st_nlink > 0;
-}
-
 // Removes everything inside the folder held as fd, through descriptors only:
 // a link inside is removed as the link it is, never followed. Our folders
 // are two deep; a deeper tree is left in part rather than holding many
@@ -91,7 +82,7 @@ void sweepDeadCopies(int parent, const QByteArray& own) noexcept
             continue;
         if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
             continue; // a running copy's
-        if (!stillNamed(parent, name.c_str(), folder.get()))
+        if (!StillNamed(parent, name.c_str(), folder.get()))
             continue;
         emptyFolder(folder.get());
         ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
@@ -157,7 +148,7 @@ SuruklemeKlasoru::SuruklemeKlasoru()
                 // it removes it, and another name is tried.
                 if (!folder.valid() || ::fstat(folder.get(), &made) != 0 || made.st_uid != ::geteuid()
                     || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0
-                    || !stillNamed(parent.get(), name.constData(), folder.get()))
+                    || !StillNamed(parent.get(), name.constData(), folder.get()))
                     continue;
                 klasor_ = std::move(folder);
                 ad_ = name;
@@ -197,7 +188,7 @@ void SuruklemeKlasoru::kaldirKilitli() noexcept
         emptyFolder(klasor_.get());
         // By name, but only while the name is still this folder: a link or
         // another folder put in its place stays as it is.
-        if (ust_.valid() && stillNamed(ust_.get(), ad_.constData(), klasor_.get()))
+        if (ust_.valid() && StillNamed(ust_.get(), ad_.constData(), klasor_.get()))
             ::unlinkat(ust_.get(), ad_.constData(), AT_REMOVEDIR);
     }
     klasor_.reset();
