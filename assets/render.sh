@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+# SPDX-License-Identifier: MIT
 # Renders every PNG in this folder from the SVG sources in src/.
 # Usage: bash assets/render.sh   (from any directory)
 #

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 // Making a code, next to the encoders a user could pick instead, as ratios
 // measured in one run.
 //

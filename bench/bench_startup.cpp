@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 // Start-up, next to windows that have nothing of the program behind them, as
 // ratios measured in one run.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Owning handles for libqrencode's two objects, for the encoder and for

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 // libFuzzer target for the encoder layer and KareKodOlustur.
 //
 // Input: four setting bytes (mode, level, version for QRCodeEncoder, then

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+# SPDX-License-Identifier: MIT
 # The release being built, and the compiler flags Debian builds its own
 # packages with. Included before any target is made, so the flags reach
 # every one of them.

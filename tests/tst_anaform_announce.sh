@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+# SPDX-License-Identifier: MIT
 # Runs the status-announcement case of tst_anaform_desktop where Qt hands
 # out accessibility events: on X11 (Xvfb), with a private session bus, the
 # AT-SPI bus, and a screen reader reported as running. A skip here fails.

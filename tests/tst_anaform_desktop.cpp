@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 // Beyond the laid-out behaviour: copying the code, and what a screen reader
 // is told of the main and About windows.
 #include "AnaForm.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 // Dragging the shown code out of the main window: what is offered, where
 // its file lives, and what dragging leaves alone.
 #include "AnaForm.h"

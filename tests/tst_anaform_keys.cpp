@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 // The main window's commands from the keyboard, and Escape in the two
 // information windows.
 #include "Decoders.h"

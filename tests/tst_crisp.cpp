@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 // Run with QT_SCALE_FACTOR=2: a screen of device pixel ratio 2.
 #include "Decoders.h"
 #include "MainWindowDriver.h"

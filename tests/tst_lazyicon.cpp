@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 // The window icon reads each of its sizes only when asked for it.
 #include "LazyIcon.h"
 #include "Look.h"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+# SPDX-License-Identifier: MIT
 # The program started where no window system can be reached: one line on
 # standard error, Turkish then English, exit status 1, no abort: with no
 # display named, with a display named that is not there, and with a forced

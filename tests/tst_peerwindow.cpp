@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 // The benchmark's same-look window stands for the main window: the same
 // controls, of the same kinds, with the same texts, in the same places.
 #include "AnaForm.h"

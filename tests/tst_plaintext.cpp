@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 // Text from outside the program (a Pictures folder's path, the maker's
 // values) is shown exactly as its characters, never read as markup.
 #include "AnaForm.h"

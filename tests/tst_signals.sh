@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+# SPDX-License-Identifier: MIT
 # The built program, holding a drag folder, ended from outside: by SIGTERM,
 # SIGINT or SIGHUP it ends the normal way (the folder goes, and it dies of
 # the signal as its sender expects); by SIGKILL its folder stays, and the

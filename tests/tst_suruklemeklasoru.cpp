@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 // The drag folder: where it may be made, what removing it may touch, and
 // the folders that copies which died left behind.
 #include "KodSurukle.h"

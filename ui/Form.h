@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "FixedDialog.h"

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+# SPDX-License-Identifier: MIT
 # The maker's values shown and linked by the About window, turned into a
 # generated C++ header.
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+# SPDX-License-Identifier: MIT
 """The end-to-end suite's fixtures: one desktop session per display server,
 the helper programs, and the maker's values the program was built with.
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+# SPDX-License-Identifier: MIT
 """A private desktop session for driving Tekmira the way a screen reader does.
 
 Session(kind) starts, each as its own process and stopped by its process

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+# SPDX-License-Identifier: MIT
 """Tekmira end to end: the program as its own process on real display
 servers (the fixtures in conftest.py), driven through the accessibility bus
 as a screen reader drives it, and with real input where the bus cannot act.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+# SPDX-License-Identifier: MIT
 """Tekmira as a blind user hears it: Orca on the X11 session's buses,
 speaking with espeak-ng through speech-dispatcher into ALSA's null device,
 its debug log recording every utterance (SPEECH OUTPUT). The user moves with

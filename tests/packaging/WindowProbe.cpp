@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 // Loaded into the packaged program with LD_PRELOAD, so the program itself
 // needs no switch for being watched: once its event loop runs, this reports
 // the main window the user would see and ends the program.

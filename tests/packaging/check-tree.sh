@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+# SPDX-License-Identifier: MIT
 # check-tree.sh ROOT PREFIX APP_ID: checks an installed Tekmira under ROOT
 # (a DESTDIR or an unpacked package) with the install prefix PREFIX.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+# SPDX-License-Identifier: MIT
 # fresh-copies.sh SOURCE FACTS OUT: makes the package as a new user would, with
 # `./dev package` in a copy of SOURCE's files that has no build folder, and
 # checks it installs, both as the package and with `cmake --install`. Then

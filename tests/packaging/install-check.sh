@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+# SPDX-License-Identifier: MIT
 # install-check.sh DEB PROBE FACTS: installs the package with apt as a user would,
 # checks the installed files, starts the installed program, and removes the
 # package again, leaving none of its files. Changes the system it runs on:

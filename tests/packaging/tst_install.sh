@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+# SPDX-License-Identifier: MIT
 # tst_install.sh BUILD_DIR PREFIX APP_ID: installs the build into a scratch
 # DESTDIR and checks what landed there.
 set -euo pipefail

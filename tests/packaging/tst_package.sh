@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+# SPDX-License-Identifier: MIT
 # tst_package.sh CPACK BUILD_DIR APP_ID VERSION PROBE COMPILE_OPTIONS: builds
 # the Debian package, checks its control data, hardening and contents, lets
 # AppStream compose a catalogue from it, and starts the packaged program.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 // Loaded into the built program with LD_PRELOAD, so the program itself
 // needs no switch for being driven: once the main window is shown, this
 // makes a code of "abc" and starts dragging it out, as a user's mouse

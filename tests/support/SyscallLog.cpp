@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 // Preloaded into a saving process: writes each call that gives a file a name
 // or pushes it to disk, one line each, to the file that TEKMIRA_SYSCALL_LOG
 // names, so that a test can check their order. TEKMIRA_FAIL_UNLINK: the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 // zbar's C++ wrappers clash with zxing's macros, so each reader has a file of its own.
 #include "Decoders.h"
 

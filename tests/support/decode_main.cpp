@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 // tekmira_decode FILE: prints the bytes that zxing-cpp reads from the QR
 // code in the picture FILE, exactly, and exits 0; exits 1 when it finds no
 // code. The end-to-end suite reads screenshots, saved files and clipboard

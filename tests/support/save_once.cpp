@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 // One save of a fixed code into the Pictures folder, as the program makes
 // it, in a process of its own (for a preloaded recorder). Argument: the
 // route (a WriteRoute number). Once the save has said how it went, notes

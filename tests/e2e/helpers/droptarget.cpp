@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 // Another program's window that takes a drop, as a file manager or an
 // editor would: what it is offered goes to OUT.png (the image/png) and
 // OUT.uris (the text/uri-list, with the first file's bytes in OUT.file),

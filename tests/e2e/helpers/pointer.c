@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
 /* A pointer for a compositor's seat that has none: a virtual pointer (the
  * wlroots interface) driven by lines on standard input, one answer line
  * ("ok" or "error: ...") for each once the compositor has taken it:
