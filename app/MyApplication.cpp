@@ -84,6 +84,25 @@ int run(int argc, char** argv, int& caught)
     return status;
 }
 
+// Caught and let go: the write that raised it fails with its own error
+// (EPIPE, EFBIG) instead of the signal ending the program. A handler rather
+// than SIG_IGN, which the programs we start (the browser) would inherit.
+void letGo(int) {}
+
+// A desktop program outlives the reader of its standard error going away
+// (SIGPIPE) and a file size limit (SIGXFSZ): the one warning or the one
+// failed save is no reason to end.
+void survivePipesAndLimits()
+{
+    for (const int number : {SIGPIPE, SIGXFSZ}) {
+        struct sigaction action {};
+        action.sa_handler = &letGo;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(number, &action, nullptr);
+    }
+}
+
 } // namespace
 
 bool MyApplication::HasDisplay()
@@ -95,6 +114,7 @@ bool MyApplication::HasDisplay()
 
 int MyApplication::Main(int argc, char** argv)
 {
+    survivePipesAndLimits();
     // Without a display Qt aborts with a core dump and advises reinstalling;
     // say what is missing instead, before Qt looks for a platform.
     if (!HasDisplay()) {
