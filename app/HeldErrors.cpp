@@ -22,6 +22,10 @@ volatile sig_atomic_t crashHeld = -1;
 volatile sig_atomic_t crashSaved = -1;
 struct sigaction previous[std::size(Crashes)]{};
 
+// The line that stands for a platform that never opens, while one is bound.
+const char* volatile giveUpLine = nullptr;
+struct sigaction previousAlarm {};
+
 // Only what a signal handler may call.
 void giveOutHeld(int held) noexcept
 {
@@ -53,6 +57,21 @@ void onCrash(int number, siginfo_t* info, void*)
         ::raise(number);
 }
 
+void onGiveUp(int)
+{
+    const char* line = giveUpLine;
+    const int saved = crashSaved;
+    if (line) {
+        std::size_t length = 0;
+        while (line[length] != 0)
+            ++length;
+        if (::write(saved >= 0 ? saved : STDERR_FILENO, line, length) < 0) {
+            // Nowhere to say it: the status says it still.
+        }
+    }
+    ::_exit(1);
+}
+
 } // namespace
 
 HeldErrors::HeldErrors() noexcept
@@ -77,8 +96,23 @@ HeldErrors::HeldErrors() noexcept
     }
 }
 
+void HeldErrors::giveUpAfter(unsigned seconds, const char* line) noexcept
+{
+    giveUpLine = line;
+    struct sigaction action {};
+    action.sa_handler = &onGiveUp;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(SIGALRM, &action, &previousAlarm) == 0)
+        ::alarm(seconds);
+}
+
 void HeldErrors::release(bool giveOut) noexcept
 {
+    if (giveUpLine) {
+        ::alarm(0);
+        ::sigaction(SIGALRM, &previousAlarm, nullptr);
+        giveUpLine = nullptr;
+    }
     if (saved_ < 0)
         return;
     for (std::size_t i = 0; i < std::size(Crashes); ++i)

@@ -21,6 +21,13 @@ public:
     // giveOut says so.
     void release(bool giveOut) noexcept;
 
+    // Gives the platform until seconds have passed: should it still not be
+    // open by then (an X server that takes the connection and never
+    // answers, an authority file that is a FIFO or endless), line goes to
+    // the real standard error in place of what was held, and the program
+    // ends with status 1. The bound goes with release().
+    void giveUpAfter(unsigned seconds, const char* line) noexcept;
+
 private:
     void closeAll() noexcept;
 
