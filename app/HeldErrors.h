@@ -34,7 +34,7 @@ public:
         crashHeld = held_;
         crashSaved = saved_;
         for (std::size_t i = 0; i < std::size(Crashes); ++i) {
-            struct sigaction action {};
+            struct sigaction action{};
             action.sa_sigaction = &HeldErrors::onCrash;
             sigemptyset(&action.sa_mask);
             action.sa_flags = SA_SIGINFO;

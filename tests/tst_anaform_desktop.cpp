@@ -101,10 +101,7 @@ struct AccessEvents {
             heard.push_back({face->parent(), labels.join(u' ')});
         });
     }
-    ~AccessEvents()
-    {
-        QAccessible::installUpdateHandler(nullptr);
-    }
+    ~AccessEvents() { QAccessible::installUpdateHandler(nullptr); }
 
     // What was said from the control.
     static QStringList from(QObject* object)

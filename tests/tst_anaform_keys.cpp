@@ -146,8 +146,7 @@ void TestAnaFormKeys::f1OpensTheCapacityWindow()
     Window w;
     QWidget* focus = w.veri;
     w.focus(focus);
-    QDialog* opened = Testing::whileModal(
-        &w.form, [&] { QTest::keyClick(focus, Qt::Key_F1); }, [](QDialog*) {});
+    QDialog* opened = Testing::whileModal(&w.form, [&] { QTest::keyClick(focus, Qt::Key_F1); }, [](QDialog*) {});
     QVERIFY(opened);
     QCOMPARE(opened->objectName(), QStringLiteral("Form"));
     QVERIFY(!opened->isVisible());

@@ -79,8 +79,7 @@ struct Program {
     // modal, null when none was.
     QDialog* press(const char* buttonName, const std::function<void(QDialog*)>& whileOpen = {})
     {
-        return Testing::whileModal(
-            main, [&] { QTest::mouseClick(button(buttonName), Qt::LeftButton); }, whileOpen);
+        return Testing::whileModal(main, [&] { QTest::mouseClick(button(buttonName), Qt::LeftButton); }, whileOpen);
     }
 };
 

@@ -11,7 +11,7 @@ set -uo pipefail
 program=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+cd "$work" || exit 1
 ulimit -c unlimited 2>/dev/null || true
 
 expected='Grafik ekran bulunamadı (DISPLAY ya da WAYLAND_DISPLAY yok). / No graphical display found (neither DISPLAY nor WAYLAND_DISPLAY is set).'
@@ -33,7 +33,7 @@ if compgen -G 'core*' >/dev/null; then
 fi
 
 # An empty variable is no display either.
-DISPLAY= WAYLAND_DISPLAY= env -u QT_QPA_PLATFORM "$program" >out 2>err
+DISPLAY='' WAYLAND_DISPLAY='' env -u QT_QPA_PLATFORM "$program" >out 2>err
 status=$?
 if [[ $status -ne 1 || "$(cat err)" != "$expected" ]]; then
     echo "FAIL: with empty DISPLAY and WAYLAND_DISPLAY: status $status, standard error:"; cat err; fail=1
