@@ -3,6 +3,7 @@
 #include "AnaForm.h"
 
 #include "Anchoring.h"
+#include "DurumMetinleri.h"
 #include "FlatButton.h"
 #include "Form.h"
 #include "HakkindaForm.h"
@@ -147,7 +148,7 @@ void AnaForm::InitializeComponent()
     DurumTxt->setPalette(Look::withColours(DurumTxt->palette(), Look::Gainsboro, Qt::black));
     DurumTxt->setContentsMargins(5, 0, 0, 0);
     DurumTxt->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    DurumTxt->setText(QStringLiteral("Hazır"));
+    DurumTxt->setText(DurumMetni::Hazir);
     anchors->dockBottom(DurumTxt);
 
     KareKodResim->setObjectName(QStringLiteral("KareKodResim"));
@@ -317,7 +318,7 @@ void AnaForm::OlusturBtn_Click()
     try {
         if (VeriTxt->length() == 0) {
             VeriTxt->setFocus();
-            DurumTxt->showMessage(QStringLiteral("Veri alanını boş bırakmayın"));
+            DurumTxt->showMessage(DurumMetni::VeriBos);
         } else {
             Label1->hide();
             PictureBox1->hide();
@@ -325,22 +326,21 @@ void AnaForm::OlusturBtn_Click()
                 KareKodResim->setImage(KareKodOlustur(VeriTxt->text(), *surum));
                 // Heard, not shown: the status line keeps its text, and the
                 // picture alone shows what came.
-                DurumTxt->sayMessage(KareKodResim->image().isNull() ? QStringLiteral("QR kodu resmi boş")
+                DurumTxt->sayMessage(KareKodResim->image().isNull() ? DurumMetni::ResimBos
                                                                     : KareKodResim->accessibleDescription());
             }
         }
         KaydetBtn->setEnabled(true);
     } catch (...) {
-        DurumTxt->showMessage(QStringLiteral("Hata oluştu"));
+        DurumTxt->showMessage(DurumMetni::HataOlustu);
     }
 }
 
 void AnaForm::KaydetBtn_Click()
 {
     const KayitSonucu sonuc = KodKaydet(KareKodResim->image(), i);
-    DurumTxt->showMessage(sonuc.basarili()
-                              ? QStringLiteral("Kaydetme başarılı(Kaydedilen yol: ") + sonuc.klasor() + u')'
-                              : QStringLiteral("Kaydetme başarısız"));
+    DurumTxt->showMessage(sonuc.basarili() ? DurumMetni::KaydetmeBasarili.arg(sonuc.klasor())
+                                           : DurumMetni::KaydetmeBasarisiz);
 }
 
 void AnaForm::HakkindaBtn_Click()
