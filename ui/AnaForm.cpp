@@ -310,7 +310,7 @@ void AnaForm::closeEvent(QCloseEvent* event)
 
 void AnaForm::Form1_Load()
 {
-    Boyut->setCurrentText(QStringLiteral("85x85"));
+    Boyut->setCurrentText(BoyutTablosu.front().etiket);
 }
 
 void AnaForm::OlusturBtn_Click()
