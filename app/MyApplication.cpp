@@ -113,7 +113,7 @@ void letGo(int)
 void survivePipesAndLimits()
 {
     for (const int number : {SIGPIPE, SIGXFSZ}) {
-        struct sigaction action {};
+        struct sigaction action{};
         action.sa_handler = &letGo;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;

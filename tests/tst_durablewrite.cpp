@@ -445,7 +445,6 @@ QList<QByteArray> recordedSave(const Home& home, WriteRoute route, const QByteAr
     return calls;
 }
 
-
 // A folder that may be written but not listed: the user's own at mode 0300,
 // or a drop box of root's (1733) that anyone may write into.
 enum class Unreadable { Own, DropBox };
