@@ -35,28 +35,18 @@ struct Offsets {
 };
 
 constexpr Offsets TextCalls[] = {
-    {QLatin1StringView("GetRangeExtents"), -1, 0, 1},
-    {QLatin1StringView("GetText"), -1, 0, 1},
-    {QLatin1StringView("AddSelection"), -1, 0, 1},
-    {QLatin1StringView("SetSelection"), -1, 1, 2},
-    {QLatin1StringView("ScrollSubstringTo"), -1, 0, 1},
-    {QLatin1StringView("ScrollSubstringToPoint"), -1, 0, 1},
-    {QLatin1StringView("SetCaretOffset"), 0},
-    {QLatin1StringView("GetCharacterExtents"), 0},
-    {QLatin1StringView("GetCharacterAtOffset"), 0},
-    {QLatin1StringView("GetTextAtOffset"), 0},
-    {QLatin1StringView("GetTextAfterOffset"), 0},
-    {QLatin1StringView("GetTextBeforeOffset"), 0},
-    {QLatin1StringView("GetStringAtOffset"), 0},
-    {QLatin1StringView("GetAttributes"), 0},
-    {QLatin1StringView("GetAttributeRun"), 0},
-    {QLatin1StringView("GetAttributeValue"), 0},
+    {QLatin1StringView("GetRangeExtents"), -1, 0, 1},   {QLatin1StringView("GetText"), -1, 0, 1},
+    {QLatin1StringView("AddSelection"), -1, 0, 1},      {QLatin1StringView("SetSelection"), -1, 1, 2},
+    {QLatin1StringView("ScrollSubstringTo"), -1, 0, 1}, {QLatin1StringView("ScrollSubstringToPoint"), -1, 0, 1},
+    {QLatin1StringView("SetCaretOffset"), 0},           {QLatin1StringView("GetCharacterExtents"), 0},
+    {QLatin1StringView("GetCharacterAtOffset"), 0},     {QLatin1StringView("GetTextAtOffset"), 0},
+    {QLatin1StringView("GetTextAfterOffset"), 0},       {QLatin1StringView("GetTextBeforeOffset"), 0},
+    {QLatin1StringView("GetStringAtOffset"), 0},        {QLatin1StringView("GetAttributes"), 0},
+    {QLatin1StringView("GetAttributeRun"), 0},          {QLatin1StringView("GetAttributeValue"), 0},
 };
 constexpr Offsets EditableCalls[] = {
-    {QLatin1StringView("InsertText"), 0},
-    {QLatin1StringView("PasteText"), 0},
-    {QLatin1StringView("DeleteText"), -1, 0, 1},
-    {QLatin1StringView("CutText"), -1, 0, 1},
+    {QLatin1StringView("InsertText"), 0},        {QLatin1StringView("PasteText"), 0},
+    {QLatin1StringView("DeleteText"), -1, 0, 1}, {QLatin1StringView("CutText"), -1, 0, 1},
     {QLatin1StringView("CopyText"), -1, 0, 1},
 };
 
