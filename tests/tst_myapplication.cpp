@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "AccessibilityBus.h"
 #include "AnaForm.h"
+#include "EndingSignals.h"
 #include "MyApplication.h"
 
 #include <QAccessible>
@@ -18,12 +19,28 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <csignal>
 #include <limits>
 
 using namespace Tekmira;
 
 namespace {
 class Other : public QWidget {};
+
+// A handler of the starter's own, to be found again afterwards.
+void startersHandler(int)
+{
+}
+
+// Runs the event loop until something ends it, or 10 seconds.
+int runLoop()
+{
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    watchdog.start(10000);
+    return QApplication::exec();
+}
 
 // The entries of a menu and its submenus, as shown: "&Geri al\tCtrl+Z".
 QStringList entries(const QMenu* menu)
@@ -97,6 +114,7 @@ private slots:
     void registryKeepsOneInstancePerClass();
     void closingTheMainWindowEndsTheProgram();
     void qtsOwnTextsAreTurkish();
+    void endingSignalsLeaveWhatTheyFound();
     void accessibilityBusCallsAreFitted_data();
     void accessibilityBusCallsAreFitted();
 };
@@ -134,16 +152,7 @@ void TestMyApplication::closingTheMainWindowEndsTheProgram()
         QTimer::singleShot(0, main, [main] { main->close(); });
         modal.exec();
     });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    bool timedOut = false;
-    connect(&watchdog, &QTimer::timeout, [&] {
-        timedOut = true;
-        QCoreApplication::exit(1);
-    });
-    watchdog.start(10000);
-    QCOMPARE(QApplication::exec(), 0);
-    QVERIFY(!timedOut);
+    QCOMPARE(runLoop(), 0);
     QVERIFY(!main->isVisible());
 }
 
@@ -179,6 +188,37 @@ void TestMyApplication::qtsOwnTextsAreTurkish()
     left.removeIf([](const QString& w) { return w.size() == 1; });
     QVERIFY2(left.isEmpty(), qPrintable(QStringList(left.begin(), left.end()).join(u' ')));
     QVERIFY2(!turkish.contains(QString()), "an action without a name or description");
+}
+
+void TestMyApplication::endingSignalsLeaveWhatTheyFound()
+{
+    // The starter handles SIGTERM itself and ignores SIGHUP, as nohup does.
+    struct sigaction own {
+    }, term{}, hup{};
+    own.sa_handler = &startersHandler;
+    sigemptyset(&own.sa_mask);
+    QCOMPARE(::sigaction(SIGTERM, &own, &term), 0);
+    struct sigaction ignore = own;
+    ignore.sa_handler = SIG_IGN;
+    QCOMPARE(::sigaction(SIGHUP, &ignore, &hup), 0);
+    {
+        EndingSignals ending;
+        // SIGHUP stays ignored; SIGTERM, after it, ends the event loop.
+        QTimer::singleShot(0, [] {
+            ::raise(SIGHUP);
+            ::raise(SIGTERM);
+        });
+        QCOMPARE(runLoop(), 0);
+        QCOMPARE(ending.caught(), SIGTERM);
+    }
+    // The starter's own handler is back.
+    struct sigaction now {};
+    QCOMPARE(::sigaction(SIGTERM, nullptr, &now), 0);
+    QVERIFY(now.sa_handler == &startersHandler);
+    QCOMPARE(::sigaction(SIGHUP, nullptr, &now), 0);
+    QVERIFY(now.sa_handler == SIG_IGN);
+    ::sigaction(SIGTERM, &term, nullptr);
+    ::sigaction(SIGHUP, &hup, nullptr);
 }
 
 void TestMyApplication::accessibilityBusCallsAreFitted_data()
