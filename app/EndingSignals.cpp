@@ -36,7 +36,7 @@ EndingSignals::EndingSignals()
         // One ignored by whoever started us stays ignored (nohup).
         if (::sigaction(Numbers[i], nullptr, &previous_[i]) != 0 || previous_[i].sa_handler == SIG_IGN)
             continue;
-        struct sigaction action {};
+        struct sigaction action{};
         action.sa_handler = &EndingSignals::onSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;

@@ -24,7 +24,7 @@ struct sigaction previous[std::size(Crashes)]{};
 
 // The line that stands for a platform that never opens, while one is bound.
 const char* volatile giveUpLine = nullptr;
-struct sigaction previousAlarm {};
+struct sigaction previousAlarm{};
 
 // Only what a signal handler may call.
 void giveOutHeld(int held) noexcept
@@ -88,7 +88,7 @@ HeldErrors::HeldErrors() noexcept
     crashHeld = held_;
     crashSaved = saved_;
     for (std::size_t i = 0; i < std::size(Crashes); ++i) {
-        struct sigaction action {};
+        struct sigaction action{};
         action.sa_sigaction = &onCrash;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_SIGINFO;
@@ -99,7 +99,7 @@ HeldErrors::HeldErrors() noexcept
 void HeldErrors::giveUpAfter(unsigned seconds, const char* line) noexcept
 {
     giveUpLine = line;
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = &onGiveUp;
     sigemptyset(&action.sa_mask);
     if (::sigaction(SIGALRM, &action, &previousAlarm) == 0)

@@ -5,8 +5,10 @@
 #include "AccessibilityBus.h"
 #include "AnaForm.h"
 #include "EndingSignals.h"
+#include "GtkBridgeOff.h"
 #include "HeldErrors.h"
 #include "KodSurukle.h"
+#include "X11DesktopFile.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -81,7 +83,9 @@ int run(int argc, char** argv, int& caught)
     std::optional<HeldErrors> held(std::in_place);
     starting = &*held;
     held->giveUpAfter(PlatformSeconds, noPlatformLine());
+    std::optional<GtkBridgeOff> gtkBridgeOff(std::in_place);
     QApplication application(qtArgc, qtArgv);
+    gtkBridgeOff.reset();
     starting = nullptr;
     held.reset();
     MyApplication::ApplySettings();
@@ -111,7 +115,7 @@ void letGo(int)
 void survivePipesAndLimits()
 {
     for (const int number : {SIGPIPE, SIGXFSZ}) {
-        struct sigaction action {};
+        struct sigaction action{};
         action.sa_handler = &letGo;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
@@ -159,6 +163,8 @@ void MyApplication::ApplySettings()
     // Ties the windows to the installed desktop entry and its icon (the
     // Wayland app id; on X11 the window class is the application name).
     QGuiApplication::setDesktopFileName(QStringLiteral(TEKMIRA_APP_ID));
+    // Qt's X11 windows name no desktop entry of their own.
+    X11DesktopFile::install();
     // The main window alone decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);
     LoadQtTurkish();

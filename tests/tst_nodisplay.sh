@@ -39,7 +39,7 @@ if compgen -G 'core*' >/dev/null; then
 fi
 
 # An empty variable is no display either.
-DISPLAY="" WAYLAND_DISPLAY="" env -u QT_QPA_PLATFORM "$program" >out 2>err
+DISPLAY='' WAYLAND_DISPLAY='' env -u QT_QPA_PLATFORM "$program" >out 2>err
 status=$?
 if [[ $status -ne 1 || "$(cat err)" != "$expected" ]]; then
     echo "FAIL: with empty DISPLAY and WAYLAND_DISPLAY: status $status, standard error:"; cat err; fail=1

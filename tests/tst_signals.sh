@@ -15,6 +15,7 @@ program=$1
 probe=$2
 work=$(mktemp -d)
 pids=()
+# shellcheck disable=SC2317 # run by the trap
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
