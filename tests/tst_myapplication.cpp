@@ -200,8 +200,7 @@ void TestMyApplication::qtsOwnTextsAreTurkish()
 void TestMyApplication::endingSignalsLeaveWhatTheyFound()
 {
     // The starter handles SIGTERM itself and ignores SIGHUP, as nohup does.
-    struct sigaction own {
-    }, term{}, hup{};
+    struct sigaction own{}, term{}, hup{};
     own.sa_handler = &startersHandler;
     sigemptyset(&own.sa_mask);
     QCOMPARE(::sigaction(SIGTERM, &own, &term), 0);
@@ -219,7 +218,7 @@ void TestMyApplication::endingSignalsLeaveWhatTheyFound()
         QCOMPARE(ending.caught(), SIGTERM);
     }
     // The starter's own handler is back.
-    struct sigaction now {};
+    struct sigaction now{};
     QCOMPARE(::sigaction(SIGTERM, nullptr, &now), 0);
     QVERIFY(now.sa_handler == &startersHandler);
     QCOMPARE(::sigaction(SIGHUP, nullptr, &now), 0);
