@@ -12,6 +12,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace Tekmira {
 
 bool PngYaz(QIODevice& dosya, const QImage& resim)
@@ -20,8 +22,40 @@ bool PngYaz(QIODevice& dosya, const QImage& resim)
     return yazar.write(resim);
 }
 
+namespace {
+
+// The path as written, without "." parts and doubled or trailing slashes,
+// which never change where it leads. ".." stays for the kernel to resolve:
+// after a link it leads elsewhere than the lexical parent, and after a name
+// that is not a folder, nowhere.
+QString yalinYol(const QString& yol)
+{
+    QStringList parcalar;
+    for (const QString& parca : yol.split(u'/', Qt::SkipEmptyParts))
+        if (parca != u'.')
+            parcalar << parca;
+    return u'/' + parcalar.join(u'/');
+}
+
+// The lookup opens the desktop's settings by name and waits on a FIFO for
+// good, or reads a device without end: anything there but a plain file (or
+// nothing) fails the lookup before it reads.
+bool ayarlarOkunabilir()
+{
+    const QByteArray ayarlar
+        = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/user-dirs.dirs");
+    struct stat ne = {};
+    if (::stat(ayarlar.constData(), &ne) != 0)
+        return true;
+    return !S_ISFIFO(ne.st_mode) && !S_ISCHR(ne.st_mode) && !S_ISBLK(ne.st_mode);
+}
+
+} // namespace
+
 QString ResimlerKlasoru()
 {
+    if (!ayarlarOkunabilir())
+        return {};
     const QString yer = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     // A relative answer would land the codes in whatever folder the program
     // was started from.
@@ -32,7 +66,7 @@ QString ResimlerKlasoru()
     // one that exists), never the one the settings name.
     if (yer.contains(QChar::ReplacementCharacter))
         return {};
-    const QString klasor = QDir::cleanPath(yer);
+    const QString klasor = yalinYol(yer);
     if (!QFileInfo(klasor).isDir())
         return {};
     return QDir::toNativeSeparators(klasor);
