@@ -424,7 +424,6 @@ QList<QByteArray> recordedSave(const Home& home, WriteRoute route, const QByteAr
     return calls;
 }
 
-
 } // namespace
 
 using Links = QMap<QByteArray, QByteArray>;

@@ -115,7 +115,7 @@ void TestSuruklemeKlasoru::madeOnlyInASafeFolder()
     QVERIFY(!made.isEmpty());
     QCOMPARE(QFileInfo(made).absolutePath(), usedAsIs ? folder : temp.path());
     QVERIFY(QFileInfo(made).fileName().startsWith(SurukleKlasoruOneki));
-    struct stat info {};
+    struct stat info{};
     QVERIFY(::lstat(QFile::encodeName(made), &info) == 0);
     QVERIFY(S_ISDIR(info.st_mode));
     QCOMPARE(info.st_mode & 07777, 0700u);
