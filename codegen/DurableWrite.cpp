@@ -20,8 +20,6 @@ namespace Tekmira {
 
 namespace {
 
-WriteRoute forcedRoute = WriteRoute::Best;
-
 // Every helper name a save makes starts so; what follows tells its kind.
 constexpr char helperStem[] = ".tekmira-";
 // A hidden copy of the code, written and synced before it takes its name.
@@ -140,8 +138,7 @@ bool claim(int fd)
 // its entries): no sweep of this user lists such a folder.
 class FolderHeld {
 public:
-    FolderHeld(const Folder& folder, bool alone)
-        : fd_(folder.fd.get()), held_(alone ? LockWhole(fd_) : LockShared(fd_))
+    FolderHeld(const Folder& folder, bool alone) : fd_(folder.fd.get()), held_(alone ? LockWhole(fd_) : LockShared(fd_))
     {
     }
     FolderHeld(const FolderHeld&) = delete;
@@ -487,14 +484,14 @@ Folder openFolder(const QString& path)
 
 } // namespace
 
-std::optional<int> WriteNumbered(const QString& folderPath, int first, const NumberedName& name, const FileFiller& fill)
+std::optional<int> WriteNumbered(const QString& folderPath, int first, const NumberedName& name, const FileFiller& fill,
+                                 WriteRoute route)
 {
     const Folder folder = openFolder(folderPath);
     if (!folder.fd)
         return std::nullopt;
     sweepLeftovers(folder, name);
 
-    const WriteRoute route = forcedRoute;
     const bool best = route == WriteRoute::Best;
     // Best tries each route in turn while the file system lacks what the
     // previous one needs; fill then starts again on a fresh file.
@@ -514,11 +511,6 @@ std::optional<int> WriteNumbered(const QString& folderPath, int first, const Num
         return std::nullopt;
     }
     return outcome.number;
-}
-
-void ForceWriteRoute(WriteRoute route)
-{
-    forcedRoute = route;
 }
 
 } // namespace Tekmira

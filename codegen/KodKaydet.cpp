@@ -2,8 +2,6 @@
 // SPDX-License-Identifier: MIT
 #include "KodKaydet.h"
 
-#include "DurableWrite.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,8 +40,8 @@ QString yalinYol(const QString& yol)
 // nothing) fails the lookup before it reads.
 bool ayarlarOkunabilir()
 {
-    const QByteArray ayarlar
-        = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/user-dirs.dirs");
+    const QByteArray ayarlar = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                                 + "/user-dirs.dirs");
     struct stat ne = {};
     if (::stat(ayarlar.constData(), &ne) != 0)
         return true;
@@ -77,7 +75,7 @@ QString KayitAdi(int n)
     return KayitAdiKalibi.arg(n);
 }
 
-KayitSonucu KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici) noexcept
+KayitSonucu KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici, WriteRoute yol) noexcept
 {
     try {
         if (resim.isNull())
@@ -86,8 +84,9 @@ KayitSonucu KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici) 
         if (klasor.isEmpty())
             return KayitSonucu::Basarisiz();
         // The code appears under its name only once it is complete.
-        const std::optional<int> n = WriteNumbered(QDir::fromNativeSeparators(klasor), sayac, KayitAdi,
-                                                   [&](QFile& dosya) { return yazici && yazici(dosya, resim); });
+        const std::optional<int> n = WriteNumbered(
+            QDir::fromNativeSeparators(klasor), sayac, KayitAdi,
+            [&](QFile& dosya) { return yazici && yazici(dosya, resim); }, yol);
         if (!n)
             return KayitSonucu::Basarisiz();
         sayac = *n + 1;

@@ -202,13 +202,14 @@ class TestDurableWrite : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanup();
     void everyFailureLeavesNothing_data();
     void everyFailureLeavesNothing();
     void picturesFolderAsNamed_data();
     void picturesFolderAsNamed();
     void settingsThatNeverEndFailTheSave_data();
     void settingsThatNeverEndFailTheSave();
+    void takenNamesAreNeverReplaced_data();
+    void takenNamesAreNeverReplaced();
     void writableButUnreadableFolder_data();
     void writableButUnreadableFolder();
     void eachRouteSyncsBeforeNaming_data();
@@ -247,11 +248,6 @@ void TestDurableWrite::initTestCase()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(emptyHome_.path()));
 }
 
-void TestDurableWrite::cleanup()
-{
-    ForceWriteRoute(WriteRoute::Best);
-}
-
 void TestDurableWrite::everyFailureLeavesNothing_data()
 {
     // entry: XDG_PICTURES_DIR (null: no user-dirs.dirs); there: what is at
@@ -281,7 +277,6 @@ void TestDurableWrite::everyFailureLeavesNothing_data()
 void TestDurableWrite::everyFailureLeavesNothing()
 {
     QFETCH(WriteRoute, route);
-    ForceWriteRoute(route);
     QFETCH(QString, entry);
     QFETCH(There, there);
     QFETCH(bool, withPicture);
@@ -343,7 +338,7 @@ void TestDurableWrite::everyFailureLeavesNothing()
 
     const QMap<QString, QByteArray> before = home.snapshot();
     int sayac = 2;
-    const KayitSonucu sonuc = KodKaydet(picture, sayac, yazici);
+    const KayitSonucu sonuc = KodKaydet(picture, sayac, yazici, route);
     QVERIFY(!sonuc.basarili());
     QVERIFY(sonuc.klasor().isEmpty());
     QCOMPARE(sayac, 2);
@@ -451,22 +446,22 @@ void TestDurableWrite::picturesFolderAsNamed_data()
     // have it, so no save goes anywhere, least of all into a look-alike.
     QTest::addRow("not UTF-8") << QByteArray("$HOME/caf\xe9") << QList<QByteArray>{"caf\xe9"} << Links{} << QByteArray()
                                << QByteArray();
-    QTest::addRow("not UTF-8, beside its look-alike") << QByteArray("$HOME/caf\xe9")
-                                                      << QList<QByteArray>{"caf\xe9", "caf\xef\xbf\xbd"} << Links{}
-                                                      << QByteArray() << QByteArray();
+    QTest::addRow("not UTF-8, beside its look-alike")
+        << QByteArray("$HOME/caf\xe9") << QList<QByteArray>{"caf\xe9", "caf\xef\xbf\xbd"} << Links{} << QByteArray()
+        << QByteArray();
     // ".." is where the kernel takes it, as ls and realpath do: after a
     // link, the parent of the link's target, never the lexical parent.
     const QList<QByteArray> both{"Resimler", "elsewhere", "elsewhere/deep", "elsewhere/Resimler"};
-    QTest::addRow("\"..\" after a link")
-        << QByteArray("$HOME/link/../Resimler") << both << Links{{"link", "elsewhere/deep"}}
-        << QByteArray("elsewhere/Resimler") << QByteArray("link/../Resimler");
+    QTest::addRow("\"..\" after a link") << QByteArray("$HOME/link/../Resimler") << both
+                                         << Links{{"link", "elsewhere/deep"}} << QByteArray("elsewhere/Resimler")
+                                         << QByteArray("link/../Resimler");
     // Where it leads nowhere, nothing is saved, not in the lexical parent either.
     QTest::addRow("\"..\" after a name that is not there")
         << QByteArray("$HOME/nope/..") << resimler << Links{} << QByteArray() << QByteArray();
     QTest::addRow("\"..\" after a file") << QByteArray("$HOME/afile/..") << resimler << Links{{"afile", {}}}
-                                       << QByteArray() << QByteArray();
+                                         << QByteArray() << QByteArray();
     QTest::addRow("\"..\" after a link to nothing") << QByteArray("$HOME/gone/../Resimler") << resimler
-                                                  << Links{{"gone", "nowhere/deep"}} << QByteArray() << QByteArray();
+                                                    << Links{{"gone", "nowhere/deep"}} << QByteArray() << QByteArray();
 }
 
 void TestDurableWrite::picturesFolderAsNamed()
@@ -548,6 +543,80 @@ void TestDurableWrite::settingsThatNeverEndFailTheSave()
     QCOMPARE(saveOnce(WriteRoute::Best, {}, &said), 1);
     QCOMPARE(said, QString());
     QCOMPARE(home.saved(), QStringList());
+}
+
+namespace {
+// What already holds a code's name in the folder: a file from an earlier
+// run, a folder, a link to nothing, a link to a file outside the folder.
+enum class Holder { Code, Folder, Dangling, Link };
+struct Taken {
+    int number;
+    Holder holder;
+};
+} // namespace
+
+void TestDurableWrite::takenNamesAreNeverReplaced_data()
+{
+    QTest::addColumn<WriteRoute>("route");
+    QTest::addColumn<QList<Taken>>("taken"); // what already holds a name in the folder
+    QTest::addColumn<QList<int>>("numbers"); // of the next two saves
+    using H = Holder;
+    auto ways = std::vector(std::begin(routes), std::end(routes));
+    ways.insert(ways.begin(), {WriteRoute::Best, "left to itself"});
+    for (const auto& way : ways) {
+        auto row = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", name, way.name) << way.route; };
+        row("code from an earlier run") << QList<Taken>{{1, H::Code}} << QList<int>{2, 3};
+        row("a folder") << QList<Taken>{{1, H::Folder}} << QList<int>{2, 3};
+        row("a link to nothing") << QList<Taken>{{1, H::Dangling}} << QList<int>{2, 3};
+        row("a link to a file elsewhere") << QList<Taken>{{1, H::Link}} << QList<int>{2, 3};
+        row("several, with a gap") << QList<Taken>{{1, H::Code}, {2, H::Code}, {4, H::Folder}} << QList<int>{3, 5};
+    }
+}
+
+void TestDurableWrite::takenNamesAreNeverReplaced()
+{
+    QFETCH(WriteRoute, route);
+    QFETCH(QList<Taken>, taken);
+    QFETCH(QList<int>, numbers);
+    Home home;
+
+    QByteArray earlier;
+    QBuffer buffer(&earlier);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(KareKodOlustur(QStringLiteral("eski kod"), 2).save(&buffer, "PNG"));
+    home.put("elsewhere.png", earlier);
+    for (const auto& [number, holder] : taken) {
+        const QString name = "Resimler/" + Oracle::kayitAdi(number);
+        switch (holder) {
+        case Holder::Code:
+            home.put(name, earlier);
+            break;
+        case Holder::Folder:
+            QVERIFY(QDir(home.path).mkdir(name));
+            break;
+        case Holder::Dangling:
+            QVERIFY(QFile::link(home.at("nowhere.png"), home.at(name)));
+            break;
+        case Holder::Link:
+            QVERIFY(QFile::link(home.at("elsewhere.png"), home.at(name)));
+            break;
+        }
+    }
+    const QMap<QString, QByteArray> before = home.snapshot();
+
+    const QImage picture = KareKodOlustur(QStringLiteral("yeni"), 1);
+    int sayac = 1;
+    for (int n : numbers) {
+        QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
+        QCOMPARE(sayac, n + 1);
+        TEKMIRA_CHECK_SAVED_CODE(home.code(n), picture, "yeni", 85);
+    }
+
+    // Everything that was there is there unchanged, and only the two codes were added.
+    QMap<QString, QByteArray> after = home.snapshot();
+    for (int n : numbers)
+        QVERIFY(after.remove("Resimler/" + Oracle::kayitAdi(n)) == 1);
+    QCOMPARE(after, before);
 }
 
 namespace {
@@ -685,9 +754,9 @@ void TestDurableWrite::helperLeftByAFailedRemovalGoesNextSave()
     QCOMPARE(left[1], QStringLiteral("QR Kodu(1).png"));
     QVERIFY2(left[0].startsWith(".tekmira-") && left[0].endsWith(".tmp"), qPrintable(left[0]));
 
-    ForceWriteRoute(WriteRoute::HiddenName);
     int sayac = 1;
-    QCOMPARE(KodKaydet(KareKodOlustur(QStringLiteral("abc"), 1), sayac).klasor(), home.pictures);
+    QCOMPARE(KodKaydet(KareKodOlustur(QStringLiteral("abc"), 1), sayac, PngYaz, WriteRoute::HiddenName).klasor(),
+             home.pictures);
     QCOMPARE(home.saved(), QStringList({"QR Kodu(1).png", "QR Kodu(2).png"}));
 }
 
@@ -706,10 +775,9 @@ void TestDurableWrite::aMarkerThatCannotGoFailsTheSave()
     QVERIFY2(left[0].startsWith(".tekmira-") && left[0].endsWith(".part"), qPrintable(left[0]));
 
     // The next save removes the marker, and takes the number.
-    ForceWriteRoute(WriteRoute::ExclusiveCreate);
     int sayac = 1;
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
-    QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
+    QCOMPARE(KodKaydet(picture, sayac, PngYaz, WriteRoute::ExclusiveCreate).klasor(), home.pictures);
     QCOMPARE(home.saved(), QStringList{"QR Kodu(1).png"});
     checkSavedCode(home.code(1), picture, "abc", 85);
 }
@@ -729,9 +797,8 @@ void TestDurableWrite::whatThisProcessHoldsStays()
         QVERIFY(LockWhole(locks.back().get()));
     }
     for (const auto& [route, through] : routes) {
-        ForceWriteRoute(route);
         int sayac = 1;
-        QVERIFY2(KodKaydet(KareKodOlustur(QStringLiteral("abc"), 1), sayac).basarili(), through);
+        QVERIFY2(KodKaydet(KareKodOlustur(QStringLiteral("abc"), 1), sayac, PngYaz, route).basarili(), through);
         QStringList left = home.saved();
         left.removeIf([](const QString& name) { return isCodeName(name); });
         QCOMPARE(left, held);
@@ -897,7 +964,6 @@ void TestDurableWrite::eachCodeAppearsComplete()
     QFETCH(WriteRoute, route);
     QFETCH(bool, inPlace);
     QFETCH(bool, withHelper);
-    ForceWriteRoute(route);
     Home home;
     FolderWatch watch(home.pictures);
 
@@ -911,7 +977,7 @@ void TestDurableWrite::eachCodeAppearsComplete()
             namedWhileWriting = QFileInfo::exists(home.code(n)) || QFileInfo(home.code(n)).isSymLink();
             return written;
         };
-        QCOMPARE(KodKaydet(picture, sayac, writer).klasor(), home.pictures);
+        QCOMPARE(KodKaydet(picture, sayac, writer, route).klasor(), home.pictures);
         QCOMPARE(sayac, n + 1);
         // Whatever the route, no name holds the code while it is made.
         QVERIFY(!namedWhileWriting);
@@ -972,7 +1038,6 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     QFETCH(WriteRoute, route);
     QFETCH(Leftover, leftover);
     QFETCH(bool, onFat);
-    ForceWriteRoute(route);
     Home home;
     FuseStick stick;
     if (onFat)
@@ -984,14 +1049,13 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     other.start(TEKMIRA_SAVEONCE, {QString::number(int(route)), "stop-while-writing"});
     QVERIFY(other.waitForStarted());
-    while (!other.canReadLine() && other.waitForReadyRead(30000)) {
-    }
+    while (!other.canReadLine() && other.waitForReadyRead(30000)) {}
     QCOMPARE(other.readLine(), QByteArray("w\n"));
 
     // A save here while the other copy is still writing leaves its work alone.
     const QStringList whileWriting = home.saved();
     int sayac = 1;
-    QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
+    QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
     QCOMPARE(sayac, 2);
     QStringList alongside = whileWriting;
     alongside.append(QStringLiteral("QR Kodu(1).png"));
@@ -1009,7 +1073,7 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     QCOMPARE(others.size(), leftover == Leftover::Nothing ? 0 : 1);
 
     // The next save removes what the dead copy left.
-    QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
+    QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
     QCOMPARE(sayac, 3);
     QCOMPARE(home.saved(), QStringList({"QR Kodu(1).png", "QR Kodu(2).png"}));
     checkSavedCode(home.code(1), picture, "abc", 85);
@@ -1057,10 +1121,9 @@ void TestDurableWrite::killedInPlaceLeavesNoHalfCode()
         home.put("Resimler/QR Kodu(1).png", users);
     }
 
-    ForceWriteRoute(WriteRoute::ExclusiveCreate);
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
     int sayac = 1;
-    QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
+    QCOMPARE(KodKaydet(picture, sayac, PngYaz, WriteRoute::ExclusiveCreate).klasor(), home.pictures);
     // Only the empty part goes, and its number is free again; a complete
     // code, and a file that is not the code, stay.
     const int number = killed == Killed::AsTheNameIsMade ? 1 : 2;
@@ -1103,20 +1166,19 @@ void TestDurableWrite::savesOnFat()
         QVERIFY(earlier.open(QIODevice::NewOnly) && earlier.write("earlier") == 7);
     }
 
-    ForceWriteRoute(route);
     const QImage picture = KareKodOlustur(QStringLiteral("USB"), 1);
     const QMap<QString, QByteArray> before = home.snapshot();
     int sayac = 1;
     if (saves) {
-        QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
-        QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
+        QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
+        QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
         QCOMPARE(sayac, 4);
         QCOMPARE(home.saved(), QStringList({"QR Kodu(1).png", "QR Kodu(2).png", "QR Kodu(3).png"}));
         QCOMPARE(readAll(home.code(1)), QByteArray("earlier"));
         checkSavedCode(home.code(2), picture, "USB", 85);
         checkSavedCode(home.code(3), picture, "USB", 85);
     } else {
-        QVERIFY(!KodKaydet(picture, sayac).basarili());
+        QVERIFY(!KodKaydet(picture, sayac, PngYaz, route).basarili());
         QCOMPARE(sayac, 1);
         QCOMPARE(home.snapshot(), before);
     }
@@ -1149,7 +1211,8 @@ void TestDurableWrite::copiesSavingAtOnceThroughFuse()
     for (int copy = 0; copy < copies; ++copy) {
         savers.push_back(std::make_unique<QProcess>());
         savers.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        savers.back()->start(TEKMIRA_SAVEONCE, {QString::number(int(WriteRoute::Best)), QStringLiteral("times=%1").arg(each)});
+        savers.back()->start(TEKMIRA_SAVEONCE,
+                             {QString::number(int(WriteRoute::Best)), QStringLiteral("times=%1").arg(each)});
     }
     for (const auto& saver : savers) {
         QVERIFY(saver->waitForFinished(120000));

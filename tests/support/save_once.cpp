@@ -111,13 +111,13 @@ int main(int argc, char** argv)
     }
     if (unlistable && listable(Tekmira::ResimlerKlasoru()))
         return 4;
-    Tekmira::ForceWriteRoute(Tekmira::WriteRoute(std::atoi(argv[1])));
+    const auto route = Tekmira::WriteRoute(std::atoi(argv[1]));
     const QImage code = Tekmira::KareKodOlustur(QStringLiteral("abc"), 1);
     int sayac = 1;
     bool all = true;
     QString folder;
     for (int i = 0; i < times; ++i) {
-        const Tekmira::KayitSonucu sonuc = Tekmira::KodKaydet(code, sayac, writer);
+        const Tekmira::KayitSonucu sonuc = Tekmira::KodKaydet(code, sayac, writer, route);
         all = all && sonuc.basarili();
         folder = sonuc.klasor();
         if (qEnvironmentVariableIsSet("TEKMIRA_SYSCALL_LOG")) {
