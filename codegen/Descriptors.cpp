@@ -71,9 +71,35 @@ QByteArray RandomName()
     return name;
 }
 
-bool FillAndSync(int fd, const std::function<bool(QFile& file)>& fill)
+namespace {
+
+// A QFile that keeps a copy of every byte written through it.
+class CopyingFile final : public QFile {
+public:
+    explicit CopyingFile(QByteArray* copy) : copy_(copy) {}
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        const qint64 at = pos();
+        const qint64 written = QFile::writeData(data, size);
+        if (copy_ && written > 0) {
+            if (copy_->size() < at + written)
+                copy_->resize(qsizetype(at + written), '\0');
+            std::memcpy(copy_->data() + at, data, size_t(written));
+        }
+        return written;
+    }
+
+private:
+    QByteArray* copy_;
+};
+
+} // namespace
+
+bool FillAndSync(int fd, const std::function<bool(QFile& file)>& fill, QByteArray* copy)
 {
-    QFile file;
+    CopyingFile file(copy);
     if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         return false;
     if (!fill || !fill(file) || !file.flush() || file.error() != QFileDevice::NoError)

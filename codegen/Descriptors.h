@@ -72,8 +72,10 @@ void Unlock(int fd) noexcept;
 // with another copy's.
 QByteArray RandomName();
 
-// Fills the file open as fd (from where it stands) through a QFile on it,
-// and pushes every byte to the disk; false when either fails. fill may throw.
-bool FillAndSync(int fd, const std::function<bool(QFile& file)>& fill);
+// Fills the file open as fd (from its start) through a QFile on it, and
+// pushes every byte to the disk; false when either fails. fill may throw.
+// copy, when given, gets the bytes as they were written, where they were
+// written, without reading them back.
+bool FillAndSync(int fd, const std::function<bool(QFile& file)>& fill, QByteArray* copy = nullptr);
 
 } // namespace Tekmira

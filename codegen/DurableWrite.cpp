@@ -410,22 +410,15 @@ Outcome viaExclusiveCreate(const Folder& folder, int first, const NumberedName& 
         return {};
     RemoveUnlessKept removeMarker(folder, markerName);
     Fd marker = std::move(made); // closed before any removal, as above
-    if (!FillAndSync(marker.get(), fill))
-        return {};
-    // Read back through a descriptor of its own: fusefat gives zeros to a
-    // read through the one that wrote.
-    std::optional<QByteArray> copy;
-    {
-        const Fd reading(::openat(folder.fd.get(), markerName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (reading && StillNamed(folder.fd.get(), markerName.constData(), marker.get()))
-            copy = readAt(reading.get(), markerMax);
-    }
-    if (!copy)
+    // What the marker holds is kept as it is written: fusefat, read back,
+    // may give zeros for it.
+    QByteArray copy;
+    if (!FillAndSync(marker.get(), fill, &copy))
         return {};
     // The number is rewritten in place as the save moves on past names
     // that are taken; its digits keep their width.
-    const qint64 numberAt = copy->size() + sealSize - 10;
-    if (!FillAndSync(marker.get(), [&](QFile& file) { return writeAt(file, copy->size(), seal(copy->size(), first)); }))
+    const qint64 numberAt = copy.size() + sealSize - 10;
+    if (!FillAndSync(marker.get(), [&](QFile& file) { return writeAt(file, copy.size(), seal(copy.size(), first)); }))
         return {};
     const int at = folder.fd.get();
     int marked = first;
@@ -441,7 +434,7 @@ Outcome viaExclusiveCreate(const Folder& folder, int first, const NumberedName& 
             return errno;
         RemoveUnlessKept removeCode(folder, final);
         Fd code = std::move(created); // closed before any removal, as above
-        if (!FillAndSync(code.get(), [&](QFile& file) { return writeAt(file, 0, *copy); }))
+        if (!FillAndSync(code.get(), [&](QFile& file) { return writeAt(file, 0, copy); }))
             return EIO;
         code.reset();
         // Complete: from now on the name is a code. A marker that stays
