@@ -89,6 +89,19 @@ def sway(request):
     yield from open_session(request, "sway")
 
 
+@pytest.fixture
+def kwin(request):
+    """KWin's virtual backend: Plasma's compositor, without a seat of ours."""
+    yield from open_session(request, "kwin")
+
+
+@pytest.fixture
+def mutter(request):
+    """Mutter headless with one virtual monitor: GNOME's compositor, with
+    keys through its remote desktop."""
+    yield from open_session(request, "mutter")
+
+
 @pytest.fixture(params=["x11", "weston", "sway"])
 def desktop(request):
     """Each display server in turn."""

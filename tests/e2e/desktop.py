@@ -49,6 +49,9 @@ KINDS = {
     "weston": dict(server=WAYLAND, window_manager=None,
                    cannot={"seat": NO_SEAT, "screen": NO_SCREEN, "placing": NO_PLACING}),
     "sway": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}, user="nobody"),
+    # The desktops most users run, on Wayland (compositors.py starts them).
+    "kwin": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}),
+    "mutter": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}),
 }
 
 # The screen of every session.
@@ -203,13 +206,19 @@ class Session:
                     os.chown(name, self.uid, self.gid)
             env["USER"] = env["LOGNAME"] = self.user
         try:
-            if self.kind == "sway":
+            if self.kind in ("kwin", "mutter"):
+                # Both want the session bus from their start.
+                import compositors
+                self._start_bus()
+                compositors.start(self)
+            elif self.kind == "sway":
                 self._start_sway()
             elif self.server == X11:
                 self._start_x11()
             else:
                 self._start_wayland()
-            self._start_bus()
+            if self.kind not in ("kwin", "mutter"):
+                self._start_bus()
             # The window manager after the bus: xfwm4 4.20 stops without its
             # settings service, which the session bus starts for it.
             if self.server == X11:

@@ -1,0 +1,170 @@
+# SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+# SPDX-License-Identifier: MIT
+"""Tekmira on the compositors of GNOME (mutter) and KDE Plasma (KWin): the
+information windows modal, or brought back, and centred over the main
+window; no window maximised; the desktop entry found by the app id; one
+application on the accessibility bus; closing ends the program with 0.
+"""
+
+import os
+import re
+import time
+
+import pytest
+
+import compositors
+from compositors import kwin_do, kwin_window, mutter_keys
+from desktop import check, extents, press, wait_for
+from tst_e2e import EMPTY, MAIN, Main, info, open_info
+
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+
+
+@pytest.fixture(params=["kwin", "mutter"])
+def plasma_gnome(request):
+    return request.getfixturevalue(request.param)
+
+
+def applications_of_program(s):
+    desktop = s.atspi.Registry.getDesktop(0)
+    apps = [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
+    return [a.name for a in apps if a is not None and a.get_process_id() == s.program.pid]
+
+
+def expect_size(s, acc, size, what):
+    wait_for(f"{what} at {size[0]}x{size[1]}", lambda: extents(acc)[2:] == size)
+
+
+def app_id(s):
+    """The app id the program gave the compositor; it names its desktop entry."""
+    if s.kind == "kwin":
+        found = kwin_window(s, MAIN)["desktopFile"]
+    else:
+        ids = re.findall(r'-> xdg_toplevel[@#]\d+\.set_app_id\("([^"]*)"\)', compositors.protocol(s))
+        found = ids[-1] if ids else None
+    check(found, "the compositor has no app id for the main window")
+    return found
+
+
+def asked_to_maximise(s, toplevel_width):
+    """Whether the compositor sent the program a configure as wide as the
+    screen: a maximise."""
+    return re.search(rf"xdg_toplevel[@#]\d+\.configure\({toplevel_width}, ", compositors.protocol(s)) is not None
+
+
+def test_main_window(plasma_gnome):
+    """The desktop entry by the app id, one application on the bus, a
+    maximise that leaves the window at its size, resizing by the border,
+    and closing that ends the program with status 0."""
+    s = plasma_gnome
+    s.start()
+    main = Main(s)
+    check(applications_of_program(s) == [MAIN], f"the program is on the bus as {applications_of_program(s)}")
+    entry = os.path.join(ASSETS, app_id(s) + ".desktop")
+    check(os.path.exists(entry), f"the app id names no desktop entry: {entry}")
+    expect_size(s, main.frame, (512, 289), "the main window")
+    if s.kind == "kwin":
+        kwin_do(s, MAIN, "w.setMaximize(true, true)")
+    else:
+        mutter_keys(s, "Super_L+Up")
+    wait_for("the compositor to ask for a maximise", lambda: asked_to_maximise(s, compositors.SCREEN[0]))
+    time.sleep(0.5)
+    expect_size(s, main.frame, (512, 289), "the main window after a maximise")
+    if s.kind == "kwin":
+        place = kwin_window(s, MAIN)
+        check((place["width"], place["height"]) == (512, 289), f"KWin shows the main window at {place}")
+        # The border resizes as before.
+        kwin_do(s, MAIN, f"w.frameGeometry = {{x: 10, y: 10, width: {place['frame'][2] + 88}, "
+                         f"height: {place['frame'][3] + 61}}}")
+        expect_size(s, main.frame, (600, 350), "the main window resized")
+        kwin_do(s, MAIN, "w.closeWindow()")
+    else:
+        mutter_keys(s, "Alt_L+F4")
+    status = s.wait_exit()
+    check(status == 0, f"the program ended with status {status}")
+
+
+@pytest.mark.parametrize("which", ["capacity", "about"])
+def test_info_window(plasma_gnome, which, maker):
+    """Modal over the main window where the compositor speaks xdg-dialog
+    (Debian 13), brought back when the main window takes the focus where it
+    does not (Debian 12); centred over the main window; never maximised;
+    Escape (or the compositor's close) closes it and the main window reacts
+    again."""
+    s = plasma_gnome
+    _, title, size, _ = info(which, maker)
+    s.start()
+    main = Main(s)
+    _, window = open_info(s, main, which, maker)
+    expect_size(s, window, size, title)
+    protocol = compositors.protocol(s)
+    if compositors.offers(s, "xdg_wm_dialog_v1"):
+        check(re.search(r"-> xdg_dialog_v1[@#]\d+\.set_modal\(\)", protocol),
+              f"the compositor speaks xdg-dialog, and {title} was not made modal")
+        print(f"{s.kind}: {title} is a modal dialog (xdg-dialog)")
+    else:
+        print(f"{s.kind}: no xdg-dialog; {title} is brought back instead")
+
+    if s.kind == "kwin":
+        dialog, owner = kwin_window(s, title), kwin_window(s, MAIN)
+        print(f"KWin: {dialog}; main {owner}")
+        check(dialog["parent"] == MAIN, f"{title} is not the main window's: {dialog}")
+        check(not dialog["maximizable"], f"KWin may maximise {title}")
+        for axis, length in (("x", "width"), ("y", "height")):
+            centre = dialog[axis] + dialog[length] / 2
+            over = owner[axis] + owner[length] / 2
+            # Odd sides leave half a pixel for the compositor to round.
+            check(abs(centre - over) <= 2, f"{title} is not centred over the main window: {dialog}, {owner}")
+        wait_for(f"{title} to have the focus", lambda: kwin_window(s, title)["active"])
+        kwin_do(s, title, "w.setMaximize(true, true)")
+        time.sleep(0.5)
+        expect_size(s, window, size, f"{title} after a maximise")
+        modal = compositors.offers(s, "xdg_wm_dialog_v1")
+        if modal:
+            # The compositor is asked to focus the main window: it keeps
+            # the focus on the modal dialog.
+            kwin_do(s, MAIN, "activate(w)")
+            time.sleep(0.3)
+            wait_for(f"{title} to keep the focus", lambda: kwin_window(s, title)["active"])
+        kwin_do(s, title, "w.closeWindow()")
+        s.window_gone(title)
+        press(main.olustur)
+        main.wait_status(EMPTY)
+        if not modal:
+            pytest.skip("kwin: no xdg-dialog here, and KWin's virtual backend takes no input from the "
+                        "test: a window it activates without a click or key has no serial with which "
+                        "the program may ask for the focus back; mutter's session checks the click")
+        return
+    else:
+        wait_for(f"{title} to have the keyboard", lambda: compositors.keyboard_focus(s) == title)
+        mutter_keys(s, "Super_L+Up")
+        time.sleep(0.5)
+        expect_size(s, window, size, f"{title} after a maximise")
+        # The user clicks the main window, where the information window
+        # leaves it free: the information window comes back.
+        print(f"mutter: the main window under the pointer at {compositors.mutter_find(s, MAIN)}")
+        compositors.mutter_click(s)
+        wait_for(f"{title} back, with the keyboard", lambda: compositors.keyboard_focus(s) == title)
+        mutter_keys(s, "Escape")
+    s.window_gone(title)
+    press(main.olustur)
+    main.wait_status(EMPTY)
+
+
+def test_x11_desktop_entry(x11, maker):
+    """On X11 (KWin and GNOME Shell under Xwayland too) every window of the
+    program names its desktop entry, and Qt's GTK theme (what GNOME gets)
+    brings no second application onto the bus."""
+    s = x11
+    s.start(extra_env={"QT_QPA_PLATFORMTHEME": "gtk3"})
+    main = Main(s)
+    check(applications_of_program(s) == [MAIN], f"the program is on the bus as {applications_of_program(s)}")
+    _, title, _, _ = info("capacity", maker)
+    open_info(s, main, "capacity", maker)
+    for window in (MAIN, title):
+        wid = s.x_window(window)
+        values = {prop: s.x_prop(wid, prop) for prop in ("_KDE_NET_WM_DESKTOP_FILE", "_GTK_APPLICATION_ID")}
+        named = {re.search(r'= "(.*)"', v).group(1) if "=" in v else None for v in values.values()}
+        check(len(named) == 1 and None not in named, f"{window} names no desktop entry: {values}")
+        entry = os.path.join(ASSETS, named.pop() + ".desktop")
+        check(os.path.exists(entry), f"{window} names a desktop entry that is not there: {entry}")
