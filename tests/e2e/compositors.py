@@ -202,6 +202,17 @@ def mutter_find(s, title, step=40):
     raise AssertionError(f"the pointer found no place over {title!r}")
 
 
+def mutter_leave_upwards(s, title, step=4):
+    """Moves the pointer up until it has left the window with this title."""
+    for _ in range(SCREEN[1] // step):
+        if pointer_over(s) != title:
+            time.sleep(0.2)
+            if pointer_over(s) != title:
+                return
+        _step(s, 0, -step)
+    raise AssertionError(f"the pointer did not leave {title!r}")
+
+
 def mutter_click(s):
     """Clicks where the pointer is."""
     for pressed in (True, False):

@@ -32,7 +32,15 @@ def applications_of_program(s):
 
 
 def expect_size(s, acc, size, what):
-    wait_for(f"{what} at {size[0]}x{size[1]}", lambda: extents(acc)[2:] == size)
+    seen = []
+
+    def sized():
+        seen[:] = [extents(acc)[2:]]
+        return seen[0] == size
+    try:
+        wait_for(f"{what} at {size[0]}x{size[1]}", sized)
+    except AssertionError as failure:
+        raise AssertionError(f"{failure}: it is {seen[0][0]}x{seen[0][1]}") from None
 
 
 def app_id(s):
@@ -64,6 +72,7 @@ def test_main_window(plasma_gnome):
     check(os.path.exists(entry), f"the app id names no desktop entry: {entry}")
     expect_size(s, main.frame, (512, 289), "the main window")
     if s.kind == "kwin":
+        before = kwin_window(s, MAIN)
         kwin_do(s, MAIN, "w.setMaximize(true, true)")
     else:
         mutter_keys(s, "Super_L+Up")
@@ -72,7 +81,8 @@ def test_main_window(plasma_gnome):
     expect_size(s, main.frame, (512, 289), "the main window after a maximise")
     if s.kind == "kwin":
         place = kwin_window(s, MAIN)
-        check((place["width"], place["height"]) == (512, 289), f"KWin shows the main window at {place}")
+        print(f"KWin: the main window before a maximise {before['frame']}, after {place['frame']}")
+        check(place["frame"][2:] == before["frame"][2:], f"KWin's main window after a maximise: {place}")
         # The border resizes as before.
         kwin_do(s, MAIN, f"w.frameGeometry = {{x: 10, y: 10, width: {place['frame'][2] + 88}, "
                          f"height: {place['frame'][3] + 61}}}")
@@ -140,10 +150,19 @@ def test_info_window(plasma_gnome, which, maker):
         mutter_keys(s, "Super_L+Up")
         time.sleep(0.5)
         expect_size(s, window, size, f"{title} after a maximise")
-        # The user clicks the main window, where the information window
-        # leaves it free: the information window comes back.
-        print(f"mutter: the main window under the pointer at {compositors.mutter_find(s, MAIN)}")
-        compositors.mutter_click(s)
+        if compositors.offers(s, "xdg_wm_dialog_v1"):
+            # The user clicks the main window just above the modal dialog
+            # (mutter puts the pointer over no window a modal dialog
+            # blocks): the dialog keeps the keyboard.
+            print(f"mutter: {title} under the pointer at {compositors.mutter_find(s, title)}")
+            compositors.mutter_leave_upwards(s, title)
+            compositors.mutter_click(s)
+            time.sleep(0.5)
+        else:
+            # The user clicks the main window, where the information
+            # window leaves it free: the information window comes back.
+            print(f"mutter: the main window under the pointer at {compositors.mutter_find(s, MAIN)}")
+            compositors.mutter_click(s)
         wait_for(f"{title} back, with the keyboard", lambda: compositors.keyboard_focus(s) == title)
         mutter_keys(s, "Escape")
     s.window_gone(title)
