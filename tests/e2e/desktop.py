@@ -335,12 +335,16 @@ class Session:
         with open(config, "w") as f:
             # Every window floats at the size it asks for, as on a desktop,
             # with no border, bar or background of sway's around it.
-            f.write(f"output * resolution {SCREEN[0]}x{SCREEN[1]} position 0 0\n"
+            screen = getattr(self, "screen", SCREEN)
+            f.write(f"output * resolution {screen[0]}x{screen[1]} position 0 0\n"
                     "xwayland disable\n"
                     "default_border none\n"
                     "default_floating_border none\n"
                     "focus_follows_mouse no\n"
                     "for_window [app_id=\".*\"] floating enable\n")
+            if getattr(self, "scale", None):
+                # A fractional scale, as on many laptops' screens.
+                f.write(f"output * scale {self.scale}\n")
         env = dict(self.env, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
         sway = self.spawn("sway", ["sway", "--config", config], env=env)
 

@@ -15,7 +15,7 @@ import pytest
 import compositors
 from compositors import kwin_do, kwin_window, mutter_keys
 from desktop import check, extents, press, wait_for
-from tst_e2e import EMPTY, MAIN, Main, info, open_info
+from tst_e2e import EMPTY, MAIN, Main, info, open_info, save
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 
@@ -187,3 +187,79 @@ def test_x11_desktop_entry(x11, maker):
         check(len(named) == 1 and None not in named, f"{window} names no desktop entry: {values}")
         entry = os.path.join(ASSETS, named.pop() + ".desktop")
         check(os.path.exists(entry), f"{window} names a desktop entry that is not there: {entry}")
+
+
+@pytest.fixture(params=[1.25, 1.5, 1.75], ids=["scale125", "scale150", "scale175"])
+def sway_scaled(request):
+    """Sway at a fractional output scale, on a screen that is a whole
+    number of pixels at each of them: grim would otherwise resample the
+    screenshot to the rounded size, and blend the code's edges itself."""
+    from conftest import open_session
+    yield from open_session(request, "sway", scale=request.param, screen=(1680, 1050))
+
+
+def device_pixels(s, path, x, y, w, h):
+    """The RGB bytes of a part of a picture, row by row."""
+    out = s.x("convert", path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "txt:-")
+    found = {}
+    for line in out.splitlines()[1:]:
+        m = re.match(r"(\d+),(\d+): \((\d+),(\d+),(\d+)", line)
+        if m:
+            px, py, r, g, b = map(int, m.groups())
+            found[px, py] = (r, g, b)
+    return found
+
+
+def code_on_device(s, main, ref, scale, place):
+    """The shown code in device pixels against the saved one with each
+    module round(4 * scale) pixels a side: how many pixels differ, and how
+    many are neither black nor white."""
+    module = round(4 * scale)
+    side = 21 * module
+    shot = s.screenshot(os.path.join(s.root, f"scaled-{place[0]}-{place[1]}.png"))
+    px, py, pw, ph = s.on_screen(main.resim)
+    ex, ey = round((px + (pw - 85) // 2) * scale), round((py + (ph - 85) // 2) * scale)
+    # The code's first module is black, and nothing black is left of it or
+    # above it.
+    near = device_pixels(s, shot, ex - 5, ey - 5, 11, 11)
+    corners = [(x, y) for (x, y), c in near.items() if c == (0, 0, 0)
+               and near.get((x - 1, y)) != (0, 0, 0) and near.get((x, y - 1)) != (0, 0, 0)]
+    check(corners, f"no code near device pixel {ex}, {ey} with the window at {place}")
+    cx, cy = min(corners, key=lambda p: p[0] + p[1])
+    shown = device_pixels(s, shot, ex - 5 + cx, ey - 5 + cy, side, side)
+    check(len(shown) == side * side, f"the code's {side}x{side} device pixels are not all on the screen")
+    wrong = sum(c != ref[(x // module) * 4 + 1, (y // module) * 4 + 1] for (x, y), c in shown.items())
+    grey = sum(c not in ((0, 0, 0), (255, 255, 255)) for c in shown.values())
+    return wrong, grey, side * side
+
+
+def test_fractional_scale(sway_scaled):
+    """At 1.25, 1.5 and 1.75 the code on screen is, in device pixels, the
+    saved code with each module 5, 6 or 7 pixels a side, nothing but black
+    and white, wherever the window sits."""
+    s = sway_scaled
+    scale = s.scale
+    s.start()
+    main = Main(s)
+    main.create("abc", "85x85")
+    reference = save(s, main, 1)
+    ref = device_pixels(s, reference, 0, 0, 85, 85)
+    places = ((0, 0), (1, 1), (2, 3), (3, 2), (1, 2), (3, 0))
+    if not re.search(r'-> wl_registry[@#]\d+\.bind\(\d+, "wp_fractional_scale_manager_v1"', compositors.protocol(s)):
+        # What the program cannot choose, measured for the user's page.
+        found = [code_on_device(s, main, ref, scale, s.move_window(MAIN, 60 + dx, 40 + dy)[:2])
+                 for dx, dy in places]
+        pytest.skip(f"sway at {scale}: this Qt (6.4) asks for no fractional scale; it draws at a whole scale and "
+                    f"the compositor shrinks the picture, the program has no say in it. Measured at "
+                    f"{len(places)} places: " + ", ".join(f"{g} grey and {w} wrong of {t}" for w, g, t in found))
+    width, height = wait_for("the window a whole number of device pixels", lambda: (
+        lambda g: g[2:] if all(abs(v * scale - round(v * scale)) < 1e-6 for v in g[2:]) else None)(
+        s.window_geometry(MAIN)))
+    print(f"sway at {scale}: the main window is {width}x{height}, {width * scale:g}x{height * scale:g} device pixels")
+    # Places that leave every fraction of a device pixel at these scales.
+    for dx, dy in places:
+        place = s.move_window(MAIN, 60 + dx, 40 + dy)[:2]
+        wrong, grey, total = code_on_device(s, main, ref, scale, place)
+        check(not wrong and not grey, f"window at {place}: {wrong} of {total} device pixels differ from the code "
+                                      f"with {round(4 * scale)}-pixel modules, {grey} neither black nor white")
+    print(f"sway at {scale}: the code exact at 6 places, modules of {round(4 * scale)} device pixels")
