@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "MyApplication.h"
 
+#include "AccessibilityBus.h"
 #include "AnaForm.h"
 #include "EndingSignals.h"
 #include "GtkBridgeOff.h"
@@ -33,6 +34,17 @@ constexpr char NoPlatformOpened[] = "Grafik ekran bulunamadı (QT_QPA_PLATFORM i
                                     "No graphical display found (the platform that QT_QPA_PLATFORM names cannot be "
                                     "opened).\n";
 
+// How long the platform may take to open. Reaching a display takes a few
+// milliseconds; past this, nothing is coming.
+constexpr unsigned PlatformSeconds = 5;
+
+// The line that says no platform opened: a display that cannot be reached,
+// or the platform that QT_QPA_PLATFORM names.
+const char* noPlatformLine()
+{
+    return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? NoDisplayReached : NoPlatformOpened;
+}
+
 HeldErrors* starting = nullptr;
 QtMessageHandler qtHandler = nullptr;
 
@@ -43,7 +55,7 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
             // Qt found no platform it could open; it would abort with a core
             // dump and advise reinstalling.
             starting->release(false);
-            std::fputs(qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? NoDisplayReached : NoPlatformOpened, stderr);
+            std::fputs(noPlatformLine(), stderr);
             ::_exit(1);
         }
         // The program ends here: the drag folder goes first, as no
@@ -70,12 +82,14 @@ int run(int argc, char** argv, int& caught)
     qtHandler = qInstallMessageHandler(onMessage);
     std::optional<HeldErrors> held(std::in_place);
     starting = &*held;
+    held->giveUpAfter(PlatformSeconds, noPlatformLine());
     std::optional<GtkBridgeOff> gtkBridgeOff(std::in_place);
     QApplication application(qtArgc, qtArgv);
     gtkBridgeOff.reset();
     starting = nullptr;
     held.reset();
     MyApplication::ApplySettings();
+    AccessibilityBus::install();
 
     const EndingSignals ending;
     int status = 0;
@@ -86,6 +100,27 @@ int run(int argc, char** argv, int& caught)
     }
     caught = ending.caught();
     return status;
+}
+
+// Caught and let go: the write that raised it fails with its own error
+// (EPIPE, EFBIG) instead of the signal ending the program. A handler rather
+// than SIG_IGN, which the programs we start (the browser) would inherit.
+void letGo(int)
+{
+}
+
+// A desktop program outlives the reader of its standard error going away
+// (SIGPIPE) and a file size limit (SIGXFSZ): the one warning or the one
+// failed save is no reason to end.
+void survivePipesAndLimits()
+{
+    for (const int number : {SIGPIPE, SIGXFSZ}) {
+        struct sigaction action{};
+        action.sa_handler = &letGo;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(number, &action, nullptr);
+    }
 }
 
 } // namespace
@@ -99,6 +134,7 @@ bool MyApplication::HasDisplay()
 
 int MyApplication::Main(int argc, char** argv)
 {
+    survivePipesAndLimits();
     // Without a display Qt aborts with a core dump and advises reinstalling;
     // say what is missing instead, before Qt looks for a platform.
     if (!HasDisplay()) {

@@ -5,6 +5,7 @@
 #include "AnaForm.h"
 #include "HakkindaForm.h"
 #include "MainWindowDriver.h"
+#include "Oracle.h"
 #include "PicturesHome.h"
 #include "WindowRegistry.h"
 
@@ -77,12 +78,18 @@ struct AccessEvents {
     struct Heard {
         QAccessibleInterface* from;
         QString what;
+        // A notification's label was renamed to what it says just before
+        // it was shown: a reader that keeps what it read of an object would
+        // say the last message again otherwise.
+        bool renamedFirst = true;
     };
     static inline std::vector<Heard> heard;
+    static inline QString renamed;
 
     AccessEvents()
     {
         heard.clear();
+        renamed.clear();
         QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
             QAccessibleInterface* face = event->accessibleInterface();
             if (!face)
@@ -93,18 +100,21 @@ struct AccessEvents {
                 return;
             }
 #endif
+            if (event->type() == QAccessible::NameChanged && face->parent()
+                && face->parent()->role() == QAccessible::Notification) {
+                renamed = face->text(QAccessible::Name);
+                return;
+            }
             if (event->type() != QAccessible::ObjectShow || face->role() != QAccessible::Notification)
                 return;
             QStringList labels;
             for (int i = 0; i < face->childCount(); ++i)
                 labels << face->child(i)->text(QAccessible::Name);
-            heard.push_back({face->parent(), labels.join(u' ')});
+            heard.push_back({face->parent(), labels.join(u' '), renamed == labels.join(u' ')});
+            renamed.clear();
         });
     }
-    ~AccessEvents()
-    {
-        QAccessible::installUpdateHandler(nullptr);
-    }
+    ~AccessEvents() { QAccessible::installUpdateHandler(nullptr); }
 
     // What was said from the control.
     static QStringList from(QObject* object)
@@ -235,7 +245,7 @@ void TestAnaFormDesktop::controlsHaveAccessibleNames_data()
     QTest::addRow("Button1: its tooltip is its name")
         << false << QByteArray("Button1") << "QR Kodu Veri Kapasitesi" << A::Button << "";
     QTest::addRow("OlusturBtn") << false << QByteArray("OlusturBtn") << "Oluştur" << A::Button << "";
-    QTest::addRow("DurumTxt") << false << QByteArray("DurumTxt") << "Hazır" << A::StatusBar << "";
+    QTest::addRow("DurumTxt") << false << QByteArray("DurumTxt") << Oracle::Hazir << A::StatusBar << "";
     QTest::addRow("About PictureBox1") << true << QByteArray("PictureBox1") << "QR kodu okutan telefon resmi"
                                        << A::Client << "";
     QTest::addRow("About DVIkon: its tooltip adds to its name")
@@ -271,9 +281,8 @@ void TestAnaFormDesktop::codePictureDescribesItsCode_data()
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("description");
     const QString hundred = QString(100, u'a');
-    QTest::addRow("short text") << "abc"
-                                << "85x85"
-                                << "85x85: abc";
+    const QString smallest = Oracle::Boyutlar.front().etiket;
+    QTest::addRow("short text") << "abc" << smallest << smallest + ": abc";
     QTest::addRow("exactly the limit") << hundred << "165x165"
                                        << "165x165: " + hundred;
     QTest::addRow("one more is cut") << hundred + u'b' << "165x165"
@@ -296,11 +305,8 @@ void TestAnaFormDesktop::codePictureDescribesItsCode_data()
                                             << "165x165: " + QString(98, u'a') + accented + u'…';
     QTest::addRow("accent after the cut") << QString(100, u'a') + u'\u0301' + u'b' << "165x165"
                                           << "165x165: " + QString(99, u'a') + u'…';
-    QTest::addRow("lines read as one") << "ilk\nikinci"
-                                       << "85x85"
-                                       << "85x85: ilk ikinci";
-    QTest::addRow("too long for the size: no code") << QString(18, u'x') << "85x85"
-                                                    << "";
+    QTest::addRow("lines read as one") << "ilk\nikinci" << smallest << smallest + ": ilk ikinci";
+    QTest::addRow("too long for the size: no code") << QString(18, u'x') << smallest << "";
 }
 
 void TestAnaFormDesktop::codePictureDescribesItsCode()
@@ -314,7 +320,7 @@ void TestAnaFormDesktop::codePictureDescribesItsCode()
     QCOMPARE(face->text(QAccessible::Description), QString());
     // A code before, so an empty result must clear its description.
     w.create(QStringLiteral("önce"));
-    QCOMPARE(face->text(QAccessible::Description), QStringLiteral("85x85: önce"));
+    QCOMPARE(face->text(QAccessible::Description), Oracle::Boyutlar.front().etiket + QStringLiteral(": önce"));
 
     w.create(text, size);
     QCOMPARE(face->text(QAccessible::Description), description);
@@ -334,9 +340,10 @@ void TestAnaFormDesktop::statusMessagesAreAnnounced()
     Testing::PicturesHome home;
     Testing::Window w;
     AccessEvents events;
-    const QString empty = QStringLiteral("Veri alanını boş bırakmayın");
-    const QString saved = QStringLiteral("Kaydetme başarılı(Kaydedilen yol: %1)").arg(home.pictures);
-    const QString noCode = QStringLiteral("QR kodu resmi boş");
+    const QString empty = Oracle::VeriBos;
+    const QString saved = Oracle::kaydetmeBasarili(home.pictures);
+    const QString noCode = Oracle::ResimBos;
+    const QString abc = Oracle::Boyutlar.front().etiket + QStringLiteral(": abc");
 
     w.create(QString());
     QCOMPARE(AccessEvents::from(w.durum), QStringList{empty});
@@ -345,13 +352,15 @@ void TestAnaFormDesktop::statusMessagesAreAnnounced()
     QCOMPARE(AccessEvents::from(w.durum), QStringList({empty, empty}));
     // A code is said by its description and leaves the line as it is.
     w.create(QStringLiteral("abc"));
-    QCOMPARE(AccessEvents::from(w.durum), QStringList({empty, empty, "85x85: abc"}));
+    QCOMPARE(AccessEvents::from(w.durum), QStringList({empty, empty, abc}));
     QCOMPARE(w.durum->text(), empty);
     QCOMPARE(w.save(), saved);
     // Too long for the size: the picture is empty, and that is said too.
     w.create(QString(18, u'x'));
-    QCOMPARE(AccessEvents::from(w.durum), QStringList({empty, empty, "85x85: abc", saved, noCode}));
+    QCOMPARE(AccessEvents::from(w.durum), QStringList({empty, empty, abc, saved, noCode}));
     QCOMPARE(w.durum->text(), saved);
+    for (const AccessEvents::Heard& h : AccessEvents::heard)
+        QVERIFY2(h.renamedFirst, qPrintable(h.what + QStringLiteral(": shown without its label renamed first")));
 
     // A status bar named by what it shows, holding the notification that
     // says the messages, with them in a label (Orca keeps a label's text in

@@ -3,6 +3,7 @@
 #include "AnaForm.h"
 
 #include "Anchoring.h"
+#include "DurumMetinleri.h"
 #include "FlatButton.h"
 #include "Form.h"
 #include "HakkindaForm.h"
@@ -28,8 +29,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
-#include <QResizeEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QTextBoundaryFinder>
 #include <QWindow>
@@ -149,7 +150,7 @@ void AnaForm::InitializeComponent()
     DurumTxt->setPalette(Look::withColours(DurumTxt->palette(), Look::Gainsboro, Qt::black));
     DurumTxt->setContentsMargins(5, 0, 0, 0);
     DurumTxt->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    DurumTxt->setText(QStringLiteral("Hazır"));
+    DurumTxt->setText(DurumMetni::Hazir);
     anchors->dockBottom(DurumTxt);
 
     KareKodResim->setObjectName(QStringLiteral("KareKodResim"));
@@ -351,7 +352,7 @@ void AnaForm::closeEvent(QCloseEvent* event)
 
 void AnaForm::Form1_Load()
 {
-    Boyut->setCurrentText(QStringLiteral("85x85"));
+    Boyut->setCurrentText(BoyutTablosu.front().etiket);
 }
 
 void AnaForm::OlusturBtn_Click()
@@ -359,7 +360,7 @@ void AnaForm::OlusturBtn_Click()
     try {
         if (VeriTxt->length() == 0) {
             VeriTxt->setFocus();
-            DurumTxt->showMessage(QStringLiteral("Veri alanını boş bırakmayın"));
+            DurumTxt->showMessage(DurumMetni::VeriBos);
         } else {
             Label1->hide();
             PictureBox1->hide();
@@ -367,22 +368,21 @@ void AnaForm::OlusturBtn_Click()
                 KareKodResim->setImage(KareKodOlustur(VeriTxt->text(), *surum));
                 // Heard, not shown: the status line keeps its text, and the
                 // picture alone shows what came.
-                DurumTxt->sayMessage(KareKodResim->image().isNull() ? QStringLiteral("QR kodu resmi boş")
+                DurumTxt->sayMessage(KareKodResim->image().isNull() ? DurumMetni::ResimBos
                                                                     : KareKodResim->accessibleDescription());
             }
         }
         KaydetBtn->setEnabled(true);
     } catch (...) {
-        DurumTxt->showMessage(QStringLiteral("Hata oluştu"));
+        DurumTxt->showMessage(DurumMetni::HataOlustu);
     }
 }
 
 void AnaForm::KaydetBtn_Click()
 {
     const KayitSonucu sonuc = KodKaydet(KareKodResim->image(), i);
-    DurumTxt->showMessage(sonuc.basarili()
-                              ? QStringLiteral("Kaydetme başarılı(Kaydedilen yol: ") + sonuc.klasor() + u')'
-                              : QStringLiteral("Kaydetme başarısız"));
+    DurumTxt->showMessage(sonuc.basarili() ? DurumMetni::KaydetmeBasarili.arg(sonuc.klasor())
+                                           : DurumMetni::KaydetmeBasarisiz);
 }
 
 void AnaForm::HakkindaBtn_Click()

@@ -6,8 +6,9 @@ Session(kind) starts, each as its own process and stopped by its process
 id: the display server (Xvfb with openbox or xfwm4, or weston's headless
 backend), a session bus under dbus-run-session, at-spi-bus-launcher, and
 then the program; or sway's headless backend, whose seat gets a keyboard
-(wtype) and a pointer (tekmira_pointer), all of it (sway refuses root) as
-the unprivileged user nobody, in a scratch folder of that user's. Anything
+(wtype) and a pointer (tekmira_pointer), all of it as the user who runs
+the tests, or, when that is root (sway refuses root), as the unprivileged
+user nobody, in a scratch folder of that user's. Anything
 else a test needs beside them (a screen reader, a drop target) is started
 with spawn() and stopped the same way. HOME, XDG_CONFIG_HOME and
 XDG_RUNTIME_DIR point into one scratch folder, with a Pictures folder named
@@ -48,7 +49,7 @@ KINDS = {
     "xfwm4": dict(server=X11, window_manager="xfwm4", cannot={}),
     "weston": dict(server=WAYLAND, window_manager=None,
                    cannot={"seat": NO_SEAT, "screen": NO_SCREEN, "placing": NO_PLACING}),
-    "sway": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}, user="nobody"),
+    "sway": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}, root_as="nobody"),
     # The desktops most users run, on Wayland (compositors.py starts them).
     "kwin": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}),
     "mutter": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}),
@@ -138,8 +139,10 @@ class Session:
         self.server = KINDS[kind]["server"]
         self.window_manager = KINDS[kind]["window_manager"]
         self.cannot = KINDS[kind]["cannot"]
-        # The unprivileged user the session's processes run as, if not root.
-        self.user = KINDS[kind].get("user")
+        # The unprivileged user the session's processes run as when the
+        # tests run as root and the server refuses root; otherwise they run
+        # as whoever runs the tests.
+        self.user = KINDS[kind].get("root_as") if os.geteuid() == 0 else None
         self.pointer = None
         self.program_path = program
         self.pointer_helper = pointer
@@ -227,6 +230,7 @@ class Session:
                 self._start_seat_devices()
         except BaseException:
             self._stop_all()
+            self._dump_logs()
             raise
         return self
 
@@ -313,6 +317,29 @@ class Session:
             out = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env).stdout.decode()
             return "window id" in out
         wait_for(f"{self.window_manager} to manage the screen", managed, timeout=15)
+
+        # The window manager names itself before it has finished starting,
+        # and a window mapped in that time can be lost: openbox finds it
+        # unmapped again when it comes to manage it, gives it up, and the
+        # window stays unmanaged and unmapped for good. A window of our own
+        # that it takes into its list shows it is past that; one it lost is
+        # closed and another tried. It goes again before the test starts.
+        def clients():
+            if wm.poll() is not None:
+                self._fail_start(self.window_manager, f"exited with status {wm.returncode}")
+            return re.findall(r"0x[0-9a-f]+", self.x("xprop", "-root", "_NET_CLIENT_LIST"))
+        check(shutil.which("xmessage"), "xmessage is not installed (see tools/debian-packages.txt)")
+        for attempt in range(5):
+            probe = self.spawn(f"xmessage-{attempt}", ["xmessage", "-geometry", "+0+0", "tekmira-e2e"])
+            try:
+                wait_for(f"{self.window_manager} to manage a new window", clients, timeout=3)
+                break
+            except Failure:
+                if attempt == 4:
+                    raise
+            finally:
+                self.stop(probe)
+        wait_for(f"{self.window_manager} to let the closed window go", lambda: not clients())
 
     def _start_wayland(self):
         check(shutil.which("weston"), "weston is not installed (see tools/debian-packages.txt)")

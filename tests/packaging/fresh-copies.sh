@@ -31,9 +31,10 @@ copy() {
 # package DIR UMASK: `./dev package` there, as the README says; the package
 # it made.
 package() {
-    local log=$scratch/$(basename "$(dirname "$1")").log
+    local log deb
+    log=$scratch/$(basename "$(dirname "$1")").log
     (cd "$1" && umask "$2" && ./dev package >"$log" 2>&1) || { tail -n 40 "$log" >&2; fail "./dev package in $1"; }
-    local deb=$1/build/default/tekmira_${version}_$(dpkg --print-architecture).deb
+    deb=$1/build/default/tekmira_${version}_$(dpkg --print-architecture).deb
     [[ -f $deb ]] || fail "./dev package in $1 made no $(basename "$deb")"
     echo "$deb"
 }
