@@ -71,6 +71,16 @@ def test_main_window(plasma_gnome):
     entry = os.path.join(ASSETS, app_id(s) + ".desktop")
     check(os.path.exists(entry), f"the app id names no desktop entry: {entry}")
     expect_size(s, main.frame, (512, 289), "the main window")
+    if s.kind == "mutter":
+        # Where Qt has GNOME's frame (6.8), GNOME users get it: mutter
+        # leaves the frames to the programs.
+        import glob
+        adwaita = glob.glob("/usr/lib/*/qt6/plugins/wayland-decoration-client/libadwaita.so")
+        with open(f"/proc/{s.program.pid}/maps") as f:
+            loaded = {line.split()[-1] for line in f if "wayland-decoration-client" in line}
+        print(f"mutter: Qt's frame from {sorted(loaded)}")
+        check(not adwaita or any(p.endswith("/libadwaita.so") for p in loaded),
+              f"Qt has the adwaita frame, and the program draws another: {sorted(loaded)}")
     if s.kind == "kwin":
         before = kwin_window(s, MAIN)
         kwin_do(s, MAIN, "w.setMaximize(true, true)")
