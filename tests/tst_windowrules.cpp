@@ -9,8 +9,8 @@
 #include "AnaForm.h"
 #include "Form.h"
 #include "HakkindaForm.h"
+#include "MainWindowDriver.h"
 #include "WhileModal.h"
-#include "WindowRegistry.h"
 #include "WindowRules.h"
 
 #include <QApplication>
@@ -31,14 +31,14 @@ bool wholeAt(QSize size, double ratio)
     return whole(size.width()) && whole(size.height());
 }
 
-struct Program {
-    WindowRegistry forms;
-    AnaForm* main;
+// The main window with its real controls, shown.
+struct Program : Testing::Window {
+    AnaForm* main = &form;
 
-    Program() : main(forms.get<AnaForm>())
+    Program()
     {
-        main->show();
-        if (!QTest::qWaitForWindowExposed(main))
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
             qFatal("main window never shown");
     }
 };
