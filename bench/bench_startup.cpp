@@ -211,7 +211,7 @@ bool startupTable(int samples)
             got[kind->name].push_back(*sample);
         }
     }
-    auto med = [&](const Kind& kind, double Sample::*field) {
+    auto med = [&](const Kind& kind, double Sample::* field) {
         std::vector<double> values;
         for (const Sample& s : got[kind.name])
             values.push_back(s.*field);
@@ -224,7 +224,7 @@ bool startupTable(int samples)
     for (std::size_t i = 0; i < Others.size(); ++i)
         std::printf("---|");
     std::printf("\n");
-    auto row = [&](const char* measure, double Sample::*field) {
+    auto row = [&](const char* measure, double Sample::* field) {
         std::printf("| %s |", measure);
         for (const Kind& peer : Others)
             std::printf(" %.2f |", med(Program, field) / med(peer, field));

@@ -40,7 +40,7 @@ QString ResimlerKlasoru()
 
 QString KayitAdi(int n)
 {
-    return KodAdiKoku + QStringLiteral("(%1).png").arg(n);
+    return KayitAdiKalibi.arg(n);
 }
 
 KayitSonucu KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici) noexcept

@@ -31,6 +31,9 @@ QString ResimlerKlasoru();
 // a save's "QR Kodu(n).png" and a drag's "QR Kodu.png".
 inline const QString KodAdiKoku = QStringLiteral("QR Kodu");
 
+// A save's name, %1 its number: "QR Kodu(%1).png".
+inline const QString KayitAdiKalibi = KodAdiKoku + QStringLiteral("(%1).png");
+
 // "QR Kodu(n).png"
 QString KayitAdi(int n);
 

@@ -79,7 +79,7 @@ void sweepDeadCopies(int parent, const QByteArray& own) noexcept
         if (name.rfind(SurukleKlasoruOneki, 0) != 0 || own == name.c_str())
             continue;
         const Fd folder(openFolderAt(parent, name.c_str()));
-        struct stat info {};
+        struct stat info{};
         if (!folder.valid() || ::fstat(folder.get(), &info) != 0 || info.st_uid != me)
             continue;
         if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
@@ -132,7 +132,7 @@ SuruklemeKlasoru::SuruklemeKlasoru()
     try {
         for (const QString& candidate : candidates()) {
             Fd parent(::open(QFile::encodeName(candidate).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            struct stat info {};
+            struct stat info{};
             if (!parent.valid() || ::fstat(parent.get(), &info) != 0 || !safeParent(info))
                 continue;
             for (int attempt = 0; attempt < 100 && !klasor_.valid(); ++attempt) {
@@ -145,7 +145,7 @@ SuruklemeKlasoru::SuruklemeKlasoru()
                     break;
                 }
                 Fd folder(openFolderAt(parent.get(), name.constData()));
-                struct stat made {};
+                struct stat made{};
                 // A dead copy's sweep may hold the new folder for a moment;
                 // it removes it, and another name is tried.
                 if (!folder.valid() || ::fstat(folder.get(), &made) != 0 || made.st_uid != ::geteuid()

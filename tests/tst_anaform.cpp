@@ -3,6 +3,7 @@
 #include "Capacity.h"
 #include "Decoders.h"
 #include "MainWindowDriver.h"
+#include "Oracle.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -37,7 +38,7 @@ private slots:
     void messageStaysAfterSuccessfulCreate();
     void tooLongTextEmptiesThePicture();
     void everySizeIsReadBackByBothReaders();
-    void textBoxHoldsAtMost7089Characters();
+    void textBoxHoldsAtMostItsLimit();
 };
 
 void TestAnaForm::startsAsLaidOut()
@@ -47,12 +48,13 @@ void TestAnaForm::startsAsLaidOut()
     QCOMPARE(w.form.size(), QSize(512, 289));
     QCOMPARE(w.form.minimumSize(), QSize(512, 289));
     QVERIFY(!(w.form.windowFlags() & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(w.boyut->currentText(), QStringLiteral("85x85"));
-    QCOMPARE(w.boyut->count(), 10);
-    QCOMPARE(w.boyut->itemText(9), QStringLiteral("229x229"));
+    QCOMPARE(w.boyut->currentText(), Oracle::Boyutlar.front().etiket);
+    QCOMPARE(w.boyut->count(), qsizetype(Oracle::Boyutlar.size()));
+    for (int row = 0; row < w.boyut->count(); ++row)
+        QCOMPARE(w.boyut->itemText(row), Oracle::Boyutlar.at(row).etiket);
     QVERIFY(!w.boyut->isEditable());
     QVERIFY(!w.kaydet->isEnabled());
-    QCOMPARE(w.durum->text(), QStringLiteral("Hazır"));
+    QCOMPARE(w.durum->text(), Oracle::Hazir);
     QVERIFY(w.label1->isVisible());
     QVERIFY(w.pictureBox1->isVisible());
     QVERIFY(w.resim->image().isNull());
@@ -130,7 +132,7 @@ void TestAnaForm::createOnEmptyText()
     w.form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
     QTest::mouseClick(w.olustur, Qt::LeftButton);
-    QCOMPARE(w.durum->text(), QStringLiteral("Veri alanını boş bırakmayın"));
+    QCOMPARE(w.durum->text(), Oracle::VeriBos);
     QTRY_COMPARE(QApplication::focusWidget(), w.veri);
     QVERIFY(w.kaydet->isEnabled());
     QVERIFY(w.label1->isVisible());
@@ -145,11 +147,11 @@ void TestAnaForm::createShowsTheCodeCentred()
     QTest::mouseClick(w.olustur, Qt::LeftButton);
     QCOMPARE(w.resim->image().size(), QSize(85, 85));
     QCOMPARE(w.resim->imageRect(), QRect(80, 77, 85, 85));
-    QCOMPARE(decodeWithZxing(w.shownCode())->bytes, QByteArray("abc"));
+    TEKMIRA_COMPARE_DECODED(w.shownCode(), "abc");
     QVERIFY(!w.label1->isVisible());
     QVERIFY(!w.pictureBox1->isVisible());
     QVERIFY(w.kaydet->isEnabled());
-    QCOMPARE(w.durum->text(), QStringLiteral("Hazır"));
+    QCOMPARE(w.durum->text(), Oracle::Hazir);
 
     // The overlay never comes back, even after an empty-text Create.
     w.create(QString());
@@ -162,7 +164,7 @@ void TestAnaForm::messageStaysAfterSuccessfulCreate()
     w.create(QString());
     w.create(QStringLiteral("abc"));
     QVERIFY(!w.resim->image().isNull());
-    QCOMPARE(w.durum->text(), QStringLiteral("Veri alanını boş bırakmayın"));
+    QCOMPARE(w.durum->text(), Oracle::VeriBos);
 }
 
 void TestAnaForm::tooLongTextEmptiesThePicture()
@@ -172,7 +174,7 @@ void TestAnaForm::tooLongTextEmptiesThePicture()
     QVERIFY(!w.resim->image().isNull());
     w.create(QString(18, u'x'));
     QVERIFY(w.resim->image().isNull());
-    QCOMPARE(w.durum->text(), QStringLiteral("Hazır"));
+    QCOMPARE(w.durum->text(), Oracle::Hazir);
     QVERIFY(w.kaydet->isEnabled());
 }
 
@@ -190,34 +192,31 @@ void TestAnaForm::everySizeIsReadBackByBothReaders()
         const int side = label.section(u'x', 0, 0).toInt();
         const QImage shown = w.shownCode();
         QCOMPARE(shown.size(), QSize(side, side));
-        const auto zx = decodeWithZxing(shown);
-        const auto zb = decodeWithZbar(shown);
-        QVERIFY2(zx && zb, qPrintable(label));
-        QCOMPARE(zx->bytes, text.toUtf8());
-        QCOMPARE(zb->bytes, text.toUtf8());
+        TEKMIRA_COMPARE_DECODED(shown, text.toUtf8());
     }
 }
 
-void TestAnaForm::textBoxHoldsAtMost7089Characters()
+void TestAnaForm::textBoxHoldsAtMostItsLimit()
 {
+    const int limit = Oracle::VeriSiniri;
     Window w;
     QClipboard* clipboard = QApplication::clipboard();
 
-    clipboard->setText(QString(8000, u'7'));
+    clipboard->setText(QString(limit + 1000, u'7'));
     w.veri->paste();
-    QCOMPARE(w.veri->length(), 7089);
+    QCOMPARE(w.veri->length(), limit);
     QTest::keyClick(w.veri, Qt::Key_A);
-    QCOMPARE(w.veri->length(), 7089);
+    QCOMPARE(w.veri->length(), limit);
 
     // One place left: an emoji (a surrogate pair) does not fit and is not split.
-    w.veri->setPlainText(QString(7088, u'7'));
+    w.veri->setPlainText(QString(limit - 1, u'7'));
     w.veri->moveCursor(QTextCursor::End);
     clipboard->setText(QStringLiteral("\U0001F600"));
     w.veri->paste();
-    QCOMPARE(w.veri->length(), 7088);
+    QCOMPARE(w.veri->length(), limit - 1);
     clipboard->setText(QStringLiteral("ab"));
     w.veri->paste();
-    QCOMPARE(w.veri->text(), QString(7088, u'7') + u'a');
+    QCOMPARE(w.veri->text(), QString(limit - 1, u'7') + u'a');
 
     // Replacing a selection frees its room.
     w.veri->selectAll();

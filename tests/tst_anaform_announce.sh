@@ -13,6 +13,7 @@ export TEST_BINARY=$1
 if [[ -n "${ASAN_OPTIONS:-}" ]]; then
     export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 fi
+# shellcheck disable=SC2016 # expanded by the shell inside the session
 exec dbus-run-session -- bash -c '
     set -euo pipefail
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \

@@ -5,6 +5,7 @@
 #include "AnaForm.h"
 #include "HakkindaForm.h"
 #include "MainWindowDriver.h"
+#include "Oracle.h"
 #include "PicturesHome.h"
 #include "WindowRegistry.h"
 
@@ -101,10 +102,7 @@ struct AccessEvents {
             heard.push_back({face->parent(), labels.join(u' ')});
         });
     }
-    ~AccessEvents()
-    {
-        QAccessible::installUpdateHandler(nullptr);
-    }
+    ~AccessEvents() { QAccessible::installUpdateHandler(nullptr); }
 
     // What was said from the control.
     static QStringList from(QObject* object)
@@ -235,7 +233,7 @@ void TestAnaFormDesktop::controlsHaveAccessibleNames_data()
     QTest::addRow("Button1: its tooltip is its name")
         << false << QByteArray("Button1") << "QR Kodu Veri Kapasitesi" << A::Button << "";
     QTest::addRow("OlusturBtn") << false << QByteArray("OlusturBtn") << "Oluştur" << A::Button << "";
-    QTest::addRow("DurumTxt") << false << QByteArray("DurumTxt") << "Hazır" << A::StatusBar << "";
+    QTest::addRow("DurumTxt") << false << QByteArray("DurumTxt") << Oracle::Hazir << A::StatusBar << "";
     QTest::addRow("About PictureBox1") << true << QByteArray("PictureBox1") << "QR kodu okutan telefon resmi"
                                        << A::Client << "";
     QTest::addRow("About DVIkon: its tooltip adds to its name")
@@ -271,9 +269,8 @@ void TestAnaFormDesktop::codePictureDescribesItsCode_data()
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("description");
     const QString hundred = QString(100, u'a');
-    QTest::addRow("short text") << "abc"
-                                << "85x85"
-                                << "85x85: abc";
+    const QString smallest = Oracle::Boyutlar.front().etiket;
+    QTest::addRow("short text") << "abc" << smallest << smallest + ": abc";
     QTest::addRow("exactly the limit") << hundred << "165x165"
                                        << "165x165: " + hundred;
     QTest::addRow("one more is cut") << hundred + u'b' << "165x165"
@@ -296,11 +293,8 @@ void TestAnaFormDesktop::codePictureDescribesItsCode_data()
                                             << "165x165: " + QString(98, u'a') + accented + u'…';
     QTest::addRow("accent after the cut") << QString(100, u'a') + u'\u0301' + u'b' << "165x165"
                                           << "165x165: " + QString(99, u'a') + u'…';
-    QTest::addRow("lines read as one") << "ilk\nikinci"
-                                       << "85x85"
-                                       << "85x85: ilk ikinci";
-    QTest::addRow("too long for the size: no code") << QString(18, u'x') << "85x85"
-                                                    << "";
+    QTest::addRow("lines read as one") << "ilk\nikinci" << smallest << smallest + ": ilk ikinci";
+    QTest::addRow("too long for the size: no code") << QString(18, u'x') << smallest << "";
 }
 
 void TestAnaFormDesktop::codePictureDescribesItsCode()
@@ -314,7 +308,7 @@ void TestAnaFormDesktop::codePictureDescribesItsCode()
     QCOMPARE(face->text(QAccessible::Description), QString());
     // A code before, so an empty result must clear its description.
     w.create(QStringLiteral("önce"));
-    QCOMPARE(face->text(QAccessible::Description), QStringLiteral("85x85: önce"));
+    QCOMPARE(face->text(QAccessible::Description), Oracle::Boyutlar.front().etiket + QStringLiteral(": önce"));
 
     w.create(text, size);
     QCOMPARE(face->text(QAccessible::Description), description);
@@ -334,9 +328,10 @@ void TestAnaFormDesktop::statusMessagesAreAnnounced()
     Testing::PicturesHome home;
     Testing::Window w;
     AccessEvents events;
-    const QString empty = QStringLiteral("Veri alanını boş bırakmayın");
-    const QString saved = QStringLiteral("Kaydetme başarılı(Kaydedilen yol: %1)").arg(home.pictures);
-    const QString noCode = QStringLiteral("QR kodu resmi boş");
+    const QString empty = Oracle::VeriBos;
+    const QString saved = Oracle::kaydetmeBasarili(home.pictures);
+    const QString noCode = Oracle::ResimBos;
+    const QString abc = Oracle::Boyutlar.front().etiket + QStringLiteral(": abc");
 
     w.create(QString());
     QCOMPARE(AccessEvents::from(w.durum), QStringList{empty});
@@ -345,12 +340,12 @@ void TestAnaFormDesktop::statusMessagesAreAnnounced()
     QCOMPARE(AccessEvents::from(w.durum), QStringList({empty, empty}));
     // A code is said by its description and leaves the line as it is.
     w.create(QStringLiteral("abc"));
-    QCOMPARE(AccessEvents::from(w.durum), QStringList({empty, empty, "85x85: abc"}));
+    QCOMPARE(AccessEvents::from(w.durum), QStringList({empty, empty, abc}));
     QCOMPARE(w.durum->text(), empty);
     QCOMPARE(w.save(), saved);
     // Too long for the size: the picture is empty, and that is said too.
     w.create(QString(18, u'x'));
-    QCOMPARE(AccessEvents::from(w.durum), QStringList({empty, empty, "85x85: abc", saved, noCode}));
+    QCOMPARE(AccessEvents::from(w.durum), QStringList({empty, empty, abc, saved, noCode}));
     QCOMPARE(w.durum->text(), saved);
 
     // A status bar named by what it shows, holding the notification that

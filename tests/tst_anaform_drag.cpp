@@ -104,7 +104,7 @@ int farEnough()
 
 unsigned modeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info{};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0xFFFF;
 }
 

@@ -4,6 +4,7 @@
 // information windows.
 #include "Decoders.h"
 #include "MainWindowDriver.h"
+#include "Oracle.h"
 #include "PicturesHome.h"
 #include "WhileModal.h"
 
@@ -16,7 +17,6 @@
 #include <functional>
 
 using namespace Tekmira;
-using Tekmira::Testing::decodeWithZxing;
 using Tekmira::Testing::PicturesHome;
 
 namespace {
@@ -95,16 +95,14 @@ void TestAnaFormKeys::createKeys()
     switch (outcome) {
     case Outcome::Code: {
         QCOMPARE(w.veri->text(), text);
-        const auto read = decodeWithZxing(w.shownCode());
-        QVERIFY(read);
-        QCOMPARE(read->bytes, text.toUtf8());
+        TEKMIRA_COMPARE_DECODED(w.shownCode(), text.toUtf8());
         QVERIFY(w.kaydet->isEnabled());
         QVERIFY(!w.label1->isVisible());
-        QCOMPARE(w.durum->text(), QStringLiteral("Hazır"));
+        QCOMPARE(w.durum->text(), Oracle::Hazir);
         break;
     }
     case Outcome::EmptyText:
-        QCOMPARE(w.durum->text(), QStringLiteral("Veri alanını boş bırakmayın"));
+        QCOMPARE(w.durum->text(), Oracle::VeriBos);
         QTRY_COMPARE(QApplication::focusWidget(), w.veri);
         QVERIFY(w.kaydet->isEnabled());
         break;
@@ -124,21 +122,19 @@ void TestAnaFormKeys::saveKeyFollowsTheButton()
 
     // Kaydet is disabled at start: the key does nothing.
     QTest::keyClick(w.veri, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(w.durum->text(), QStringLiteral("Hazır"));
+    QCOMPARE(w.durum->text(), Oracle::Hazir);
     QVERIFY(home.saved().isEmpty());
     QCOMPARE(w.veri->text(), QString());
 
     w.create(QStringLiteral("abc"));
     w.focus(w.veri);
     QTest::keyClick(w.veri, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(w.durum->text(), QStringLiteral("Kaydetme başarılı(Kaydedilen yol: %1)").arg(home.pictures));
-    QCOMPARE(home.saved(), QStringList{"QR Kodu(1).png"});
-    const auto read = decodeWithZxing(QImage(home.pictures + "/QR Kodu(1).png"));
-    QVERIFY(read);
-    QCOMPARE(read->bytes, QByteArray("abc"));
+    QCOMPARE(w.durum->text(), Oracle::kaydetmeBasarili(home.pictures));
+    QCOMPARE(home.saved(), QStringList{Oracle::kayitAdi(1)});
+    TEKMIRA_COMPARE_DECODED(QImage(home.code(1)), QByteArray("abc"));
     // The same command as the button: the counter went on.
-    QCOMPARE(w.save(), QStringLiteral("Kaydetme başarılı(Kaydedilen yol: %1)").arg(home.pictures));
-    QCOMPARE(home.saved(), QStringList({"QR Kodu(1).png", "QR Kodu(2).png"}));
+    QCOMPARE(w.save(), Oracle::kaydetmeBasarili(home.pictures));
+    QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2}));
 }
 
 void TestAnaFormKeys::f1OpensTheCapacityWindow()
@@ -146,8 +142,7 @@ void TestAnaFormKeys::f1OpensTheCapacityWindow()
     Window w;
     QWidget* focus = w.veri;
     w.focus(focus);
-    QDialog* opened = Testing::whileModal(
-        &w.form, [&] { QTest::keyClick(focus, Qt::Key_F1); }, [](QDialog*) {});
+    QDialog* opened = Testing::whileModal(&w.form, [&] { QTest::keyClick(focus, Qt::Key_F1); }, [](QDialog*) {});
     QVERIFY(opened);
     QCOMPARE(opened->objectName(), QStringLiteral("Form"));
     QVERIFY(!opened->isVisible());

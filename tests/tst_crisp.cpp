@@ -3,6 +3,7 @@
 // Run with QT_SCALE_FACTOR=2: a screen of device pixel ratio 2.
 #include "Decoders.h"
 #include "MainWindowDriver.h"
+#include "Oracle.h"
 
 #include <QTest>
 
@@ -19,8 +20,8 @@ void TestCrisp::modulesAreSolidBlocks_data()
 {
     QTest::addColumn<QString>("size");
     QTest::addColumn<int>("modules");
-    QTest::addRow("85x85") << QStringLiteral("85x85") << 21;
-    QTest::addRow("229x229") << QStringLiteral("229x229") << 57;
+    for (const auto& row : {Oracle::Boyutlar.front(), Oracle::Boyutlar.back()})
+        QTest::addRow("%s", qPrintable(row.etiket)) << row.etiket << 17 + 4 * row.surum;
 }
 
 void TestCrisp::modulesAreSolidBlocks()
@@ -61,7 +62,7 @@ void TestCrisp::modulesAreSolidBlocks()
             QCOMPARE(shown.pixel(i, edge), qRgb(255, 255, 255));
         }
     }
-    QCOMPARE(Testing::decodeWithZxing(shown)->bytes, QByteArray("tekmira"));
+    TEKMIRA_COMPARE_DECODED(shown, QByteArray("tekmira"));
 }
 
 QTEST_MAIN(TestCrisp)

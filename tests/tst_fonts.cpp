@@ -4,6 +4,7 @@
 #include "Form.h"
 #include "HakkindaForm.h"
 #include "Look.h"
+#include "Oracle.h"
 #include "WindowRegistry.h"
 
 #include <QAbstractButton>
@@ -25,15 +26,15 @@ namespace {
 struct Row {
     const char* window;
     const char* control;
-    const char* text = nullptr; // nullptr: the text it starts with
+    const QString* text = nullptr; // nullptr: the text it starts with
     bool grows = false;
 };
 
 const Row rows[] = {
     {"AnaForm", "Label1"},
     {"AnaForm", "DurumTxt"},
-    {"AnaForm", "DurumTxt", "Veri alanını boş bırakmayın"},
-    {"AnaForm", "DurumTxt", "Hata oluştu"},
+    {"AnaForm", "DurumTxt", &Oracle::VeriBos},
+    {"AnaForm", "DurumTxt", &Oracle::HataOlustu},
     {"AnaForm", "Button1"},
     {"AnaForm", "KaydetBtn"},
     {"AnaForm", "HakkindaBtn"},
@@ -182,7 +183,7 @@ void TestFonts::fixedTextsFitTheirBoxes_data()
         faces << fallback;
     for (const Look::Face& face : faces) {
         for (const Row& row : rows) {
-            const QString text = row.text ? QString::fromUtf8(row.text) : QString();
+            const QString text = row.text ? *row.text : QString();
             QTest::addRow("%s.%s %s %s %d", row.window, row.control, qPrintable(text), qPrintable(face.family),
                           face.stretch)
                 << QByteArray(row.window) << QByteArray(row.control) << text << face.family << face.stretch

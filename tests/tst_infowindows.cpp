@@ -5,6 +5,7 @@
 #include "HakkindaForm.h"
 #include "LinkOpener.h"
 #include "MakerInfo.h"
+#include "Oracle.h"
 #include "PictureBox.h"
 #include "ScopedEnv.h"
 #include "ToolTip.h"
@@ -79,8 +80,7 @@ struct Program {
     // modal, null when none was.
     QDialog* press(const char* buttonName, const std::function<void(QDialog*)>& whileOpen = {})
     {
-        return Testing::whileModal(
-            main, [&] { QTest::mouseClick(button(buttonName), Qt::LeftButton); }, whileOpen);
+        return Testing::whileModal(main, [&] { QTest::mouseClick(button(buttonName), Qt::LeftButton); }, whileOpen);
     }
 };
 
@@ -185,7 +185,7 @@ void TestInfoWindows::buttonsOpenTheirWindowModally()
         pressAccessibly(program.button("OlusturBtn"));
         QTest::qWait(300); // a press through the interface clicks after 100 ms
         QCOMPARE(QApplication::activeModalWidget(), dialog);
-        QCOMPARE(program.main->findChild<QLabel*>("DurumTxt")->text(), QStringLiteral("Hazır"));
+        QCOMPARE(program.main->findChild<QLabel*>("DurumTxt")->text(), Oracle::Hazir);
         QVERIFY(!program.button("KaydetBtn")->isEnabled());
     });
     QVERIFY(first);

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "Decoders.h"
 #include "KareKod.h"
+#include "Oracle.h"
 
 #include <QTest>
 
@@ -22,12 +23,14 @@ void TestKareKod::lookupIsExactAndFirstMatch_data()
 {
     QTest::addColumn<QString>("label");
     QTest::addColumn<int>("version"); // 0: no request
-    QTest::addRow("first row") << "85x85" << 1;
-    QTest::addRow("last row") << "229x229" << 10;
-    QTest::addRow("middle row") << "149x149" << 5;
-    QTest::addRow("upper case") << "85X85" << 0;
-    QTest::addRow("leading space") << " 85x85" << 0;
-    QTest::addRow("prefix only") << "85x8" << 0;
+    const auto& first = Oracle::Boyutlar.front();
+    const auto& middle = Oracle::Boyutlar.at(Oracle::Boyutlar.size() / 2);
+    QTest::addRow("first row") << first.etiket << first.surum;
+    QTest::addRow("last row") << Oracle::Boyutlar.back().etiket << Oracle::Boyutlar.back().surum;
+    QTest::addRow("middle row") << middle.etiket << middle.surum;
+    QTest::addRow("upper case") << first.etiket.toUpper() << 0;
+    QTest::addRow("leading space") << u' ' + first.etiket << 0;
+    QTest::addRow("prefix only") << first.etiket.chopped(1) << 0;
     QTest::addRow("empty selection") << "" << 0;
 }
 
@@ -46,7 +49,7 @@ void TestKareKod::everySizeGivesItsPicture()
         const int side = label.section(u'x', 0, 0).toInt();
         const QImage picture = KareKodOlustur(QStringLiteral("Tekmira ğ"), *SurumBul(label));
         QCOMPARE(picture.size(), QSize(side, side));
-        QCOMPARE(decodeWithZxing(picture)->bytes, QByteArray("Tekmira \xC4\x9F"));
+        TEKMIRA_COMPARE_DECODED(picture, QByteArray("Tekmira \xC4\x9F"));
     }
 }
 
@@ -61,7 +64,7 @@ void TestKareKod::generation_data()
     QTest::addRow("one byte too many at v1") << QString(18, u'x') << 1 << 0;
     QTest::addRow("two-byte letters overflow v1") << QString(9, u'ş') << 1 << 0;
     QTest::addRow("one byte too many at v10") << QString(272, u'x') << 10 << 0;
-    QTest::addRow("longest text box content") << QString(7089, u'9') << 10 << 0;
+    QTest::addRow("longest text box content") << QString(Oracle::VeriSiniri, u'9') << 10 << 0;
     QTest::addRow("empty text") << "" << 1 << 0;
     // A refused version keeps the encoder's default version, 1.
     QTest::addRow("refused version") << "abc" << 0 << 85;
@@ -78,9 +81,7 @@ void TestKareKod::generation()
         return;
     }
     QCOMPARE(picture.size(), QSize(side, side));
-    const auto decoded = decodeWithZbar(picture);
-    QVERIFY(decoded.has_value());
-    QCOMPARE(decoded->bytes, text.toUtf8());
+    TEKMIRA_COMPARE_DECODED(picture, text.toUtf8());
 }
 
 QTEST_GUILESS_MAIN(TestKareKod)

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "AnaForm.h"
 #include "MyApplication.h"
+#include "Oracle.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -92,6 +93,7 @@ class TestMyApplication : public QObject {
     Q_OBJECT
 private slots:
     void registryKeepsOneInstancePerClass();
+    void settingsNameTheProgramAndItsVersion();
     void closingTheMainWindowEndsTheProgram();
     void qtsOwnTextsAreTurkish();
 };
@@ -109,11 +111,16 @@ void TestMyApplication::registryKeepsOneInstancePerClass()
     QCOMPARE(forms.get<Other>(), second);
 }
 
-void TestMyApplication::closingTheMainWindowEndsTheProgram()
+void TestMyApplication::settingsNameTheProgramAndItsVersion()
 {
     MyApplication::ApplySettings();
     QCOMPARE(QApplication::applicationName(), QStringLiteral("Tekmira"));
-    QCOMPARE(QApplication::applicationVersion(), QStringLiteral("1.0.0.0"));
+    QCOMPARE(QApplication::applicationVersion(), Oracle::Surum);
+}
+
+void TestMyApplication::closingTheMainWindowEndsTheProgram()
+{
+    MyApplication::ApplySettings();
 
     MyApplication shell;
     AnaForm* main = shell.OnCreateMainForm();

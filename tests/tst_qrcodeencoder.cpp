@@ -66,11 +66,10 @@ void TestQRCodeEncoder::fullCapacityRoundTrips()
     const QImage picture = encoder.Encode(text);
     QCOMPARE(picture.width(), QRCodeEncoder::pictureSide(version));
     QCOMPARE(picture.height(), 4 * (17 + 4 * version) + 1);
-    for (const auto& decoded : {decodeWithZxing(picture), decodeWithZbar(picture)}) {
-        QVERIFY(decoded.has_value());
-        QCOMPARE(decoded->bytes, text.toLatin1());
-    }
-    QCOMPARE(decodeWithZxing(picture)->ecLevel, QStringLiteral("L"));
+    const ReadBack read = decodeWithBoth(picture);
+    QVERIFY2(read, qPrintable(read.why));
+    QCOMPARE(read->bytes, text.toLatin1());
+    QCOMPARE(read->ecLevel, QStringLiteral("L"));
 
     // One byte more must fail rather than silently grow to the next version.
     QVERIFY_THROWS_EXCEPTION(Tekmira::QRCodeEncoderError, encoder.Encode(sample(capacity + 1)));
@@ -93,13 +92,10 @@ void TestQRCodeEncoder::textsRoundTripAsUtf8()
     QFETCH(int, level);
     const QImage picture = byteEncoder(5, Level(level)).Encode(text);
     QCOMPARE(picture.width(), 149);
-    const auto zx = decodeWithZxing(picture);
-    QVERIFY(zx.has_value());
-    QCOMPARE(zx->bytes, text.toUtf8());
-    QCOMPARE(zx->ecLevel, QString("LMQH"[level]));
-    const auto zb = decodeWithZbar(picture);
-    QVERIFY(zb.has_value());
-    QCOMPARE(zb->bytes, text.toUtf8());
+    const ReadBack read = decodeWithBoth(picture);
+    QVERIFY2(read, qPrintable(read.why));
+    QCOMPARE(read->bytes, text.toUtf8());
+    QCOMPARE(read->ecLevel, QString("LMQH"[level]));
 }
 
 void TestQRCodeEncoder::pictureIsFourPixelsAModuleWithSpareLightEdge()
@@ -170,9 +166,7 @@ void TestQRCodeEncoder::narrowModesRejectWhatTheyCannotHold()
     }
     const QImage picture = e.Encode(text);
     QCOMPARE(picture.width(), 101);
-    const auto decoded = decodeWithZxing(picture);
-    QVERIFY(decoded.has_value());
-    QCOMPARE(decoded->bytes, text.toLatin1());
+    TEKMIRA_COMPARE_DECODED(picture, text.toLatin1());
 }
 
 void TestQRCodeEncoder::emptyTextFails()

@@ -99,10 +99,11 @@ void TestSuruklemeKlasoru::madeOnlyInASafeFolder()
         named = "calisma";
         break;
     case Runtime::OtherUsers:
-        if (::geteuid() != 0)
-            QSKIP("giving the folder to another user needs root");
         QVERIFY(::chmod(named, 0700) == 0);
-        QVERIFY(::chown(named, 65534, 65534) == 0);
+        // EPERM: not root; EINVAL: a user namespace (sbuild's) that maps no other user.
+        if (::chown(named, 65534, 65534) != 0 && (errno == EPERM || errno == EINVAL))
+            QSKIP("giving the folder to another user needs root, and another user mapped to give it to");
+        QCOMPARE(QFileInfo(folder).ownerId(), 65534u);
         break;
     }
     ScopedEnv xdg("XDG_RUNTIME_DIR", named);
@@ -114,7 +115,7 @@ void TestSuruklemeKlasoru::madeOnlyInASafeFolder()
     QVERIFY(!made.isEmpty());
     QCOMPARE(QFileInfo(made).absolutePath(), usedAsIs ? folder : temp.path());
     QVERIFY(QFileInfo(made).fileName().startsWith(SurukleKlasoruOneki));
-    struct stat info {};
+    struct stat info{};
     QVERIFY(::lstat(QFile::encodeName(made), &info) == 0);
     QVERIFY(S_ISDIR(info.st_mode));
     QCOMPARE(info.st_mode & 07777, 0700u);

@@ -3,6 +3,7 @@
 #include "AnaForm.h"
 
 #include "Anchoring.h"
+#include "DurumMetinleri.h"
 #include "FlatButton.h"
 #include "Form.h"
 #include "HakkindaForm.h"
@@ -16,6 +17,7 @@
 #include "TelefonResmi.h"
 #include "ToolTip.h"
 #include "WindowRegistry.h"
+#include "WindowRules.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +30,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QTextBoundaryFinder>
 #include <QWindow>
@@ -147,7 +150,7 @@ void AnaForm::InitializeComponent()
     DurumTxt->setPalette(Look::withColours(DurumTxt->palette(), Look::Gainsboro, Qt::black));
     DurumTxt->setContentsMargins(5, 0, 0, 0);
     DurumTxt->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    DurumTxt->setText(QStringLiteral("Hazır"));
+    DurumTxt->setText(DurumMetni::Hazir);
     anchors->dockBottom(DurumTxt);
 
     KareKodResim->setObjectName(QStringLiteral("KareKodResim"));
@@ -290,6 +293,46 @@ void AnaForm::InitializeDrag()
     connect(KareKodResim, &PictureBox::itemDrag, this, &AnaForm::KareKodResim_ItemDrag);
 }
 
+bool AnaForm::event(QEvent* event)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    // A fractional scale arrives after the window is made (Wayland), and
+    // changes when the window moves to another screen.
+    if (event->type() == QEvent::DevicePixelRatioChange)
+        FitDevicePixels();
+#endif
+    return QWidget::event(event);
+}
+
+void AnaForm::changeEvent(QEvent* event)
+{
+    // The maximise box is off, and so is every other way to maximise; the
+    // border still resizes.
+    if (event->type() == QEvent::WindowStateChange)
+        WindowRules::keepUnmaximised(this);
+    QWidget::changeEvent(event);
+}
+
+void AnaForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FitDevicePixels();
+}
+
+void AnaForm::FitDevicePixels()
+{
+    // At 1.25 the window's 289 rows would be 361.25 device pixels: the
+    // compositor stretches the buffer to its own rounding, and the code gets
+    // grey rows. 292 rows are 365.
+    const double ratio = devicePixelRatioF();
+    const QSize least = WindowRules::wholeOnDevice(ClientSize, ratio, true);
+    if (minimumSize() != least)
+        setMinimumSize(least);
+    const QSize fitted = WindowRules::wholeOnDevice(size(), ratio, false, least);
+    if (fitted != size())
+        resize(fitted);
+}
+
 void AnaForm::showEvent(QShowEvent* event)
 {
     if (!loaded_) {
@@ -309,7 +352,7 @@ void AnaForm::closeEvent(QCloseEvent* event)
 
 void AnaForm::Form1_Load()
 {
-    Boyut->setCurrentText(QStringLiteral("85x85"));
+    Boyut->setCurrentText(BoyutTablosu.front().etiket);
 }
 
 void AnaForm::OlusturBtn_Click()
@@ -317,7 +360,7 @@ void AnaForm::OlusturBtn_Click()
     try {
         if (VeriTxt->length() == 0) {
             VeriTxt->setFocus();
-            DurumTxt->showMessage(QStringLiteral("Veri alanını boş bırakmayın"));
+            DurumTxt->showMessage(DurumMetni::VeriBos);
         } else {
             Label1->hide();
             PictureBox1->hide();
@@ -325,22 +368,21 @@ void AnaForm::OlusturBtn_Click()
                 KareKodResim->setImage(KareKodOlustur(VeriTxt->text(), *surum));
                 // Heard, not shown: the status line keeps its text, and the
                 // picture alone shows what came.
-                DurumTxt->sayMessage(KareKodResim->image().isNull() ? QStringLiteral("QR kodu resmi boş")
+                DurumTxt->sayMessage(KareKodResim->image().isNull() ? DurumMetni::ResimBos
                                                                     : KareKodResim->accessibleDescription());
             }
         }
         KaydetBtn->setEnabled(true);
     } catch (...) {
-        DurumTxt->showMessage(QStringLiteral("Hata oluştu"));
+        DurumTxt->showMessage(DurumMetni::HataOlustu);
     }
 }
 
 void AnaForm::KaydetBtn_Click()
 {
     const KayitSonucu sonuc = KodKaydet(KareKodResim->image(), i);
-    DurumTxt->showMessage(sonuc.basarili()
-                              ? QStringLiteral("Kaydetme başarılı(Kaydedilen yol: ") + sonuc.klasor() + u')'
-                              : QStringLiteral("Kaydetme başarısız"));
+    DurumTxt->showMessage(sonuc.basarili() ? DurumMetni::KaydetmeBasarili.arg(sonuc.klasor())
+                                           : DurumMetni::KaydetmeBasarisiz);
 }
 
 void AnaForm::HakkindaBtn_Click()

@@ -42,12 +42,12 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
     || fail "metainfo does not launch $id.desktop"
 
 # The theme's sizes, from the table the package's install rules follow.
-for side in $(awk '$1 ~ /^[0-9]/ && $3 == "hicolor" {print $1}' "$(dirname "${BASH_SOURCE[0]}")/../../assets/icon-sizes.txt"); do
+while read -r side; do
     icon=$share/icons/hicolor/${side}x${side}/apps/$id.png
     [[ -f $icon ]] || fail "no ${side}x${side} icon"
     kind=$(file -b "$icon")
     [[ $kind == "PNG image data, $side x $side, 8-bit/color RGBA"* ]] || fail "${side}x${side} icon is: $kind"
-done
+done < <(awk '$1 ~ /^[0-9]/ && $3 == "hicolor" {print $1}' "$(dirname "${BASH_SOURCE[0]}")/../../assets/icon-sizes.txt")
 svg=$share/icons/hicolor/scalable/apps/$id.svg
 [[ -f $svg ]] || fail "no scalable icon"
 [[ $(file -b "$svg") == SVG* ]] || fail "scalable icon is: $(file -b "$svg")"
@@ -58,9 +58,10 @@ suffix=
 if [[ $tree == package ]]; then
     suffix=.gz
     copyright=$share/doc/tekmira/copyright
-    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" \
-        && grep -qx 'License: Expat' "$copyright" && grep -q '^ Permission is hereby granted' "$copyright" \
-        || fail "share/doc/tekmira/copyright is not the licence in Debian's copyright format"
+    if ! grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" \
+        || ! grep -qx 'License: Expat' "$copyright" || ! grep -q '^ Permission is hereby granted' "$copyright"; then
+        fail "share/doc/tekmira/copyright is not the licence in Debian's copyright format"
+    fi
     zcat "$share/doc/tekmira/changelog.gz" | head -n1 | grep -q '^Tekmira ' || fail "no upstream changelog.gz"
     zcat "$share/doc/tekmira/changelog.Debian.gz" | head -n1 | grep -q '^tekmira (' \
         || fail "no changelog.Debian.gz"

@@ -20,6 +20,7 @@ apt() {
         || { cat "$log" >&2; fail "apt-get $*"; }
 }
 
+# shellcheck source=/dev/null # the running system's
 echo "Installing $(basename "$deb") with apt on Debian $(. /etc/os-release && echo "$VERSION_ID")"
 apt install --no-install-recommends "$deb"
 [[ $(dpkg-query -W -f='${Status}' tekmira) == 'install ok installed' ]] || fail "tekmira is not installed"

@@ -85,7 +85,7 @@ if ! grep -q '^ Fortify Source functions: yes' <<<"$hardened"; then
     [[ " $compile_options " =~ \ -D_FORTIFY_SOURCE=[1-9]\  ]] || fail "the build does not define _FORTIFY_SOURCE"
     [[ " $compile_options " =~ \ -O[1-3s]\  ]] || fail "the build is not optimised, so _FORTIFY_SOURCE does nothing"
     echo "fortification asked for; no call needed a run-time check:" \
-        $(sed -n 's/^\tunprotected: //p' <<<"$hardened" | sort -u)
+        "$(sed -n 's/^\tunprotected: //p' <<<"$hardened" | sort -u | paste -sd ' ')"
 fi
 
 # The software centres' catalogue, composed from the installed tree as a

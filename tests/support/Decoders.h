@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QTest>
 
 #include <optional>
 
@@ -21,7 +22,27 @@ struct Decoded {
 std::optional<Decoded> decodeWithZxing(const QImage& picture);
 std::optional<Decoded> decodeWithZbar(const QImage& picture);
 
+// What both readers read from a picture. Found only when each found a code
+// and both read the same bytes; otherwise why says what went wrong.
+struct ReadBack {
+    std::optional<Decoded> decoded; // the bytes, with zxing's level
+    QString why;
+
+    explicit operator bool() const noexcept { return decoded.has_value(); }
+    const Decoded* operator->() const { return &decoded.value(); }
+};
+ReadBack decodeWithBoth(const QImage& picture);
+
 // The picture as 8-bit grey with the quiet zone around it.
 QImage withQuietZone(const QImage& picture, int border = 16);
 
 } // namespace Tekmira::Testing
+
+// In a test function: fails the test, and returns from it, unless both
+// readers read exactly the bytes expected from picture.
+#define TEKMIRA_COMPARE_DECODED(picture, expected)                                                                     \
+    do {                                                                                                               \
+        const ::Tekmira::Testing::ReadBack tekmiraRead_ = ::Tekmira::Testing::decodeWithBoth(picture);                 \
+        QVERIFY2(tekmiraRead_, qPrintable(tekmiraRead_.why));                                                          \
+        QCOMPARE(tekmiraRead_->bytes, QByteArray(expected));                                                           \
+    } while (false)

@@ -4,6 +4,7 @@
 
 #include "AnaForm.h"
 #include "LimitedTextEdit.h"
+#include "Oracle.h"
 #include "PictureBox.h"
 #include "WindowRegistry.h"
 
@@ -42,7 +43,7 @@ struct Window {
             qFatal("main window never shown");
     }
 
-    void create(const QString& text, const QString& size = QStringLiteral("85x85"))
+    void create(const QString& text, const QString& size = Oracle::Boyutlar.front().etiket)
     {
         veri->setPlainText(text);
         boyut->setCurrentText(size);

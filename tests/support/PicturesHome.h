@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Oracle.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
@@ -41,7 +43,7 @@ struct PicturesHome {
     }
 
     QString at(const QString& relative) const { return path + u'/' + relative; }
-    QString code(int n) const { return pictures + QStringLiteral("/QR Kodu(%1).png").arg(n); }
+    QString code(int n) const { return pictures + u'/' + Oracle::kayitAdi(n); }
 
     void put(const QString& relative, const QByteArray& bytes) const
     {

@@ -30,7 +30,9 @@ inline QByteArray readAll(const QString& path)
 }
 
 // Checks one saved file against the picture the window showed for text:
-// a 1-bit or 8-bit grey PNG, read back pixel for pixel equal, readable.
+// a 1-bit or 8-bit grey PNG, read back pixel for pixel equal, read as text
+// by both readers. Called through TEKMIRA_CHECK_SAVED_CODE, which ends the
+// test at its first failure.
 inline void checkSavedCode(const QString& path, const QImage& shown, const QByteArray& text, int side)
 {
     const QByteArray bytes = readAll(path);
@@ -50,9 +52,15 @@ inline void checkSavedCode(const QString& path, const QImage& shown, const QByte
             const QRgb pixel = read.pixel(x, y) | 0xff000000;
             QVERIFY(pixel == 0xff000000 || pixel == 0xffffffff);
         }
-    const auto decoded = decodeWithZxing(read);
-    QVERIFY(decoded);
-    QCOMPARE(decoded->bytes, text);
+    TEKMIRA_COMPARE_DECODED(read, text);
 }
 
 } // namespace Tekmira::Testing
+
+// In a test function: checkSavedCode, and the test ends there when it fails.
+#define TEKMIRA_CHECK_SAVED_CODE(...)                                                                                  \
+    do {                                                                                                               \
+        ::Tekmira::Testing::checkSavedCode(__VA_ARGS__);                                                               \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
