@@ -7,9 +7,12 @@ of itself (its SPDX lines, or its .license file beside it, as `reuse spdx`
 reads them): the same licence and the same holders and years. Every
 stanza names a file, and every licence it names has its text."""
 import fnmatch
+import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 
 # SPDX's names as Debian's copyright format spells them.
 DEBIAN_NAMES = {"MIT": "Expat"}
@@ -20,9 +23,28 @@ def fail(message):
     sys.exit(1)
 
 
+def source_files(source):
+    """The sources' files: git's in a checkout, else all but the build's."""
+    listed = subprocess.run(["git", "-C", source, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                            capture_output=True, text=True)
+    if listed.returncode == 0:
+        return [f for f in listed.stdout.split("\0") if f and os.path.isfile(os.path.join(source, f))]
+    found = []
+    for folder, folders, names in os.walk(source):
+        folders[:] = [f for f in folders if f not in ("build", ".git", ".cache", "__pycache__")]
+        found += [os.path.relpath(os.path.join(folder, n), source) for n in names]
+    return found
+
+
 def per_file_facts(source):
     """{path: (licence, {copyright lines})} as reuse reads the sources."""
-    made = subprocess.run(["reuse", "--root", source, "spdx"], capture_output=True, text=True)
+    # reuse reads a copy of the sources' files alone, so that a build folder
+    # in a copy without git is not read as sources.
+    with tempfile.TemporaryDirectory() as copy:
+        for name in source_files(source):
+            os.makedirs(os.path.dirname(os.path.join(copy, name)), exist_ok=True)
+            shutil.copy2(os.path.join(source, name), os.path.join(copy, name))
+        made = subprocess.run(["reuse", "--root", copy, "spdx"], capture_output=True, text=True)
     if made.returncode:
         fail(f"reuse spdx: {made.stderr}")
     facts, name = {}, None
@@ -39,9 +61,7 @@ def per_file_facts(source):
                 if held:
                     facts[name][1].add(held)
     return {path: (" AND ".join(sorted(DEBIAN_NAMES.get(l, l) for l in lic)), held)
-            for path, (lic, held) in facts.items()
-            # What the build makes in a checkout that is not git's to tell.
-            if not re.match(r"(build|obj-[^/]+|debian)/", path)}
+            for path, (lic, held) in facts.items()}
 
 
 def stanzas(copyright_file):
