@@ -57,11 +57,12 @@ bash "$here/check-tree.sh" "$scratch/installed" "$prefix" "$id" >/dev/null
 echo "the fresh copy's package and its cmake --install are complete"
 
 # The same release made again elsewhere, later, by a builder with a tighter
-# umask.
+# umask, and without the tests (the first copy ran them), which build nothing
+# the package holds.
 sleep 2
 second=$scratch/two/somewhere/else/tekmira
 copy "$second" 077
-again=$(package "$second" 077)
+again=$(DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }nocheck" package "$second" 077)
 if ! cmp -s "$deb" "$again"; then
     mkdir -p "$scratch/diff/one" "$scratch/diff/two"
     for side in one two; do
@@ -73,7 +74,7 @@ if ! cmp -s "$deb" "$again"; then
     diff -r "$scratch/diff/one/tree" "$scratch/diff/two/tree" | head -n 20 >&2 || true
     fail "two fresh copies made different packages"
 fi
-echo "a second copy (another folder, later, umask 077) made the same package byte for byte"
+echo "a second copy (another folder, later, umask 077, no tests) made the same package byte for byte"
 mkdir -p "$out"
 made=$(dirname "$deb")
 changes=("$made"/tekmira_*_"$arch".changes)
