@@ -295,6 +295,14 @@ void TestSuruklemeKlasoru::aFolderThatCannotBeUsedGoesAtOnce()
         // Once it can be, the next drag makes one, and it goes with its owner.
         if (klasor->dosyaYaz(png).isEmpty() || !klasor->yol().startsWith(runtime + u'/'))
             ::_exit(3);
+        // A drag's own folder that cannot be opened for its file goes too.
+        {
+            const SpareDescriptors none(0);
+            if (!none || !klasor->dosyaYaz(png).isEmpty())
+                ::_exit(4);
+        }
+        if (QDir(klasor->yol()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) != QStringList{"1"})
+            ::_exit(5);
         klasor.reset();
         ::_exit(0);
     }
@@ -302,7 +310,8 @@ void TestSuruklemeKlasoru::aFolderThatCannotBeUsedGoesAtOnce()
     if (status == Unavailable)
         QSKIP(asNobody ? "no other user to become here (a user namespace?)" : "the open-file limit cannot be lowered");
     // 1: a file was offered; 2: a folder was left, or it went on trying;
-    // 3: the next drag could not make one.
+    // 3: the next drag could not make one; 4, 5: a drag's own folder
+    // that could not be opened stayed.
     QCOMPARE(status, 0);
     QVERIFY(QDir(runtime).isEmpty());
     QVERIFY(QDir(temp).isEmpty());
