@@ -3,8 +3,9 @@
 """The compositors of GNOME and KDE Plasma as sessions of desktop.py: mutter
 (headless, one virtual monitor) and KWin (its virtual backend), each with
 the session bus from its start, and the ways a test reaches into them:
-KWin's scripting for the windows it manages, mutter's remote desktop for
-keys, and the program's own protocol log for what both were asked.
+KWin's scripting for the windows it manages and its fake input for keys
+and clicks (tekmira_fakeinput), mutter's remote desktop for keys and
+clicks, and the program's own protocol log for what both were asked.
 
 KWin's binary carries a file capability (cap_sys_resource); where that
 capability is not allowed (a container), executing it fails with EPERM. A

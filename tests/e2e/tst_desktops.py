@@ -107,10 +107,9 @@ def test_main_window(plasma_gnome):
 @pytest.mark.parametrize("which", ["capacity", "about"])
 def test_info_window(plasma_gnome, which, maker):
     """Modal over the main window where the compositor speaks xdg-dialog
-    (Debian 13), brought back when the main window takes the focus where it
-    does not (Debian 12); centred over the main window; never maximised;
-    Escape (or the compositor's close) closes it and the main window reacts
-    again."""
+    (Debian 13), brought back by a click on the main window where it does
+    not (Debian 12); centred over the main window (KWin); never maximised;
+    Escape closes it and the main window reacts again."""
     s = plasma_gnome
     _, title, size, _ = info(which, maker)
     s.start()
