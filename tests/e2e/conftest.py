@@ -24,8 +24,8 @@ def pytest_addoption(parser):
     group.addoption("--fake-input", help="tekmira_fakeinput, the seat's keyboard and pointer in the KWin session")
     group.addoption("--drop-target", help="tekmira_droptarget, another program's window to drop on")
     group.addoption("--maker-header", help="the generated MakerInfo.h the program was built with")
-    group.addoption("--cpack", help="cpack, for the packaged program's test")
-    group.addoption("--build", help="the build folder, for the packaged program's test")
+    group.addoption("--cmake", help="cmake, for the installed program's test")
+    group.addoption("--build", help="the build folder, for the installed program's test")
 
 
 def pytest_configure(config):
