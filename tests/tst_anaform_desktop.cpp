@@ -72,8 +72,8 @@ bool samePicture(const QImage& a, const QImage& b)
 
 // Records what a screen reader says of the accessibility events the program
 // sends, as its bridge receives them: a notification that is shown is said
-// with the labels inside it, read at that moment, and an announcement with
-// its message. Each is kept with the control it came from.
+// with the labels inside it, read at that moment. Each is kept with the
+// control it came from.
 struct AccessEvents {
     struct Heard {
         QAccessibleInterface* from;
@@ -88,12 +88,8 @@ struct AccessEvents {
             QAccessibleInterface* face = event->accessibleInterface();
             if (!face)
                 return;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-            if (event->type() == QAccessible::Announcement) {
-                heard.push_back({face, static_cast<QAccessibleAnnouncementEvent*>(event)->message()});
-                return;
-            }
-#endif
+            // Only what a notification says: a screen reader's history keeps
+            // notifications, never announcements.
             if (event->type() != QAccessible::ObjectShow || face->role() != QAccessible::Notification)
                 return;
             QStringList labels;

@@ -176,8 +176,9 @@ void TestInfoWindows::buttonsOpenTheirWindowModally()
         QVERIFY(dialog->windowIcon().isNull());
         QCOMPARE(dialog->palette().color(QPalette::Window), QColor(0xB0, 0xC4, 0xDE));
         QCOMPARE(dialog->frameGeometry().center(), dialog->screen()->availableGeometry().center());
+        // Tab reaches the texts and the links; a click moves no focus.
         for (QWidget* control : dialog->findChildren<QWidget*>())
-            QVERIFY2(control->focusPolicy() == Qt::NoFocus, qPrintable(control->objectName()));
+            QVERIFY2(!(control->focusPolicy() & Qt::ClickFocus), qPrintable(control->objectName()));
         firstPlace = dialog->geometry();
         firstLook = dialog->grab().toImage();
         // The main window is blocked for a screen reader too: a press of

@@ -25,8 +25,15 @@ EMPTY = "Veri alanını boş bırakmayın"
 SAVE_FAILED = "Kaydetme başarısız"
 NO_CODE = "QR kodu resmi boş"
 
-# One utterance of Orca's debug log: SPEECH OUTPUT: 'text' and its voice.
-UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*)'\s*[\[{]")
+CAPACITY_TEXT = ("Nümerik en fazla 7.089 karakter.", "Alfanümerik en fazla 4.296 karakter.",
+                 "İkilik sistem (8 Bit) olarak en fazla 2.953 Byte.", "Kanji/Kana olarak en fazla 1.817 karakter.")
+ABOUT = "Hakkında"
+
+# One utterance of Orca's debug log: SPEECH OUTPUT: 'text' and its voice. A
+# text of several lines (the capacity window's) spans lines of the log too.
+# Orca stops speaking at every key pressed, and logs that.
+EVENT = re.compile(r"SPEECH OUTPUT: '(.*?)'[ \t]*(?:[\[{]|$)|(DEFAULT: Interrupting presentation)",
+                   re.DOTALL | re.MULTILINE)
 
 
 def saved_line(folder):
@@ -131,12 +138,17 @@ class Orca:
             raise Failure(f"{name} exited with status {process.returncode}\n{self.s._log_tail(name)}")
         return True
 
-    def said(self):
-        """Every utterance so far, in order."""
+    def events(self):
+        """Every utterance so far, and every stop, in order: None for a stop."""
         if not os.path.exists(self.log):
             return []
         with open(self.log, errors="replace") as f:
-            return [plain(m.group(1)) for m in map(UTTERANCE.search, f) if m]
+            log = f.read()
+        return [None if m.group(2) else plain(m.group(1)) for m in EVENT.finditer(log)]
+
+    def said(self):
+        """Every utterance so far, in order."""
+        return [e for e in self.events() if e is not None]
 
     def mark(self):
         return len(self.said())
