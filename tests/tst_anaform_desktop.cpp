@@ -122,6 +122,7 @@ private slots:
     void ctrlC();
     void controlsHaveAccessibleNames_data();
     void controlsHaveAccessibleNames();
+    void sizeListIsLabelledBesideItsGroup();
     void codePictureDescribesItsCode_data();
     void codePictureDescribesItsCode();
     void statusMessagesAreAnnounced();
@@ -257,6 +258,22 @@ void TestAnaFormDesktop::controlsHaveAccessibleNames()
     QCOMPARE(face->text(QAccessible::Name), name);
     QCOMPARE(face->role(), role);
     QCOMPARE(face->text(QAccessible::Description), description);
+}
+
+void TestAnaFormDesktop::sizeListIsLabelledBesideItsGroup()
+{
+    // Orca 48 takes no label from an ancestor, and the group box around the
+    // size list is one: the list's label must be an object beside it.
+    WindowRegistry forms;
+    QWidget* boyut = forms.get<AnaForm>()->findChild<QWidget*>(QStringLiteral("Boyut"));
+    QVERIFY(boyut);
+    QStringList beside;
+    for (const auto& [label, relation] : QAccessible::queryAccessibleInterface(boyut)->relations(QAccessible::Label)) {
+        auto* widget = qobject_cast<QWidget*>(label->object());
+        if (widget && !widget->isAncestorOf(boyut))
+            beside << label->text(QAccessible::Name);
+    }
+    QCOMPARE(beside, QStringList{QStringLiteral("Boyut:")});
 }
 
 void TestAnaFormDesktop::codePictureDescribesItsCode_data()

@@ -69,6 +69,9 @@ void HakkindaForm::InitializeComponent()
 
     Label4->setObjectName(QStringLiteral("Label4"));
     placeSizedToText(Label4, 12, 133, QString::fromUtf8(Maker::RightsNotice));
+    // A notice the maker left empty has nothing to read: no Tab stop.
+    if (Label4->text().isEmpty())
+        Label4->setFocusPolicy(Qt::NoFocus);
 
     DVIkon->setObjectName(QStringLiteral("DVIkon"));
     DVIkon->setGeometry(12, 165, 33, 33);

@@ -366,7 +366,8 @@ def test_about_texts_and_links(orca, maker):
              ("Facebook sayfamız link", ("Return", maker["FacebookUrl"])),
              ("Twitter sayfamız link", None)]
     opened = []
-    for text, press_with in steps:
+    # A notice the maker left empty is no stop.
+    for text, press_with in [step for step in steps if step[0]]:
         since = orca.mark()
         orca.keys("Tab")
         orca.wait(repr(text), lambda u, text=text: u.startswith(plain(text)), since)
