@@ -6,6 +6,7 @@ its debug log recording every utterance (SPEECH OUTPUT). The user moves with
 real keys; the checks read what Orca said.
 """
 
+import functools
 import json
 import os
 import re
@@ -47,6 +48,7 @@ def plain(utterance):
     return re.sub(r"\s*\n\s*", " ", utterance).rstrip(" .")
 
 
+@functools.cache
 def orca_version():
     out = subprocess.run(["orca", "--version"], capture_output=True, text=True, timeout=30).stdout
     found = re.search(r"(\d+)\.", out)
@@ -188,6 +190,19 @@ class Orca:
     def keys(self, *keys):
         self.s.xdotool("key", "--delay", "80", *keys)
 
+    def press_and_let_go(self, key):
+        """A key pressed, and let go once Orca took the press, as a hand that
+        holds a key for a moment: Orca 48 reads keys from the X server itself
+        and stops speaking as it takes each press, which a busy machine may
+        delay past xdotool's quick release, and so past what the release
+        opens (Orca 43 takes a press through the program, before the program
+        sees it, and logs no stop for a key a shortcut takes)."""
+        since = len(self.events())
+        self.s.xdotool("keydown", key)
+        if orca_version() >= 48:
+            wait_for(f"Orca to take the press of {key}", lambda: None in self.events()[since:])
+        self.s.xdotool("keyup", key)
+
     def command(self, key, times=1):
         """Orca's modifier (the keypad's Insert) held, key pressed times.
         Orca counts a press of a key that reads as the one before (KP_Enter
@@ -324,6 +339,8 @@ def test_f1_heard_in_full_and_escape_heard(orca):
     orca.wait("the data box", lambda u: u.startswith("Veri"), 0)
     time.sleep(1)
     since = orca.mark()
+    # Let go as quickly as xdotool does it, 40 ms after the press: opened
+    # with the press, the window was cut off by Orca 48's stop for it.
     orca.keys("F1")
     told = orca.heard_in_full("the capacity window", lambda u: u.startswith(f"{HELP_NAME} dialog"), since)
     text = " ".join(told)
@@ -356,7 +373,7 @@ def test_about_texts_and_links(orca, maker):
     focus(orca, ABOUT, "push button")
     orca.wait("the About button", lambda u: u.startswith(ABOUT), 0)
     since = orca.mark()
-    orca.keys("space")
+    orca.press_and_let_go("space")
     told = orca.heard_in_full("the About window", lambda u: u.startswith(f"{ABOUT} dialog"), since)
     check(told[-1].startswith("Tekmira"), f"the program's name not heard: {told}")
     steps = [("29/11/2012", None), ("QR Kodu ile resmin içine", None),
