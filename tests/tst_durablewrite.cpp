@@ -140,7 +140,9 @@ private:
 
 bool isCodeName(const QString& name)
 {
-    static const QRegularExpression code(QStringLiteral("^QR Kodu\\([0-9]+\\)\\.png$"));
+    static const QStringList around = Oracle::KayitAdiKalibi.split(QStringLiteral("%1"));
+    static const QRegularExpression code(u'^' + QRegularExpression::escape(around.front()) + QStringLiteral("[0-9]+")
+                                         + QRegularExpression::escape(around.back()) + u'$');
     return code.match(name).hasMatch();
 }
 
@@ -499,10 +501,12 @@ void TestDurableWrite::picturesFolderAsNamed()
     QCOMPARE(sayac, saved.isNull() ? 1 : 2);
     // The code is where it was saved, and nowhere else in the home.
     QList<QByteArray> codesAt;
-    QDirIterator codes(home.path, {"QR Kodu*"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator codes(home.path, {Oracle::KodAdiKoku + u'*'}, QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
     while (codes.hasNext())
         codesAt << QFile::encodeName(QDir(home.path).relativeFilePath(codes.next()));
-    QCOMPARE(codesAt, saved.isNull() ? QList<QByteArray>() : QList<QByteArray>{saved + "/QR Kodu(1).png"});
+    QCOMPARE(codesAt, saved.isNull() ? QList<QByteArray>()
+                                     : QList<QByteArray>{saved + '/' + QFile::encodeName(Oracle::kayitAdi(1))});
 }
 
 namespace {
@@ -666,7 +670,7 @@ void TestDurableWrite::writableButUnreadableFolder()
     QCOMPARE(saveOnce(route, {saver}, &said), 0);
     QCOMPARE(said, home.pictures);
     QCOMPARE(::chmod(pictures.constData(), 0700), 0);
-    QCOMPARE(home.saved(), QStringList{"QR Kodu(1).png"});
+    QCOMPARE(home.saved(), Oracle::kayitAdlari({1}));
     checkSavedCode(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
 }
 
@@ -690,14 +694,15 @@ void TestDurableWrite::eachRouteSyncsBeforeNaming_data()
     QTest::addColumn<QByteArray>("naming");
     QTest::addColumn<QByteArray>("made"); // the call that tells the file's inode
     QTest::addColumn<bool>("unreadable");
-    const QByteArray named = "name QR Kodu(1).png ";
+    const QByteArray named = "name " + QFile::encodeName(Oracle::kayitAdi(1)) + ' ';
     for (const bool unreadable : {false, true}) {
         const char* folder = unreadable ? ", folder not readable" : "";
         QTest::addRow("unnamed file%s", folder) << WriteRoute::UnnamedFile << named << named << unreadable;
         QTest::addRow("hidden name%s", folder) << WriteRoute::HiddenName << named << named << unreadable;
         QTest::addRow("hidden name, renamed%s", folder) << WriteRoute::HiddenRename << named << named << unreadable;
-        QTest::addRow("exclusive create%s", folder) << WriteRoute::ExclusiveCreate << QByteArray("unlink .tekmira-")
-                                                    << QByteArray("create QR Kodu(1).png ") << unreadable;
+        QTest::addRow("exclusive create%s", folder)
+            << WriteRoute::ExclusiveCreate << QByteArray("unlink .tekmira-")
+            << "create " + QFile::encodeName(Oracle::kayitAdi(1)) + ' ' << unreadable;
     }
 }
 
@@ -751,13 +756,13 @@ void TestDurableWrite::helperLeftByAFailedRemovalGoesNextSave()
     QVERIFY(!recordedSave(home, WriteRoute::HiddenName, ".tekmira-").isEmpty());
     const QStringList left = home.saved();
     QCOMPARE(left.size(), 2);
-    QCOMPARE(left[1], QStringLiteral("QR Kodu(1).png"));
+    QCOMPARE(left[1], Oracle::kayitAdi(1));
     QVERIFY2(left[0].startsWith(".tekmira-") && left[0].endsWith(".tmp"), qPrintable(left[0]));
 
     int sayac = 1;
     QCOMPARE(KodKaydet(KareKodOlustur(QStringLiteral("abc"), 1), sayac, PngYaz, WriteRoute::HiddenName).klasor(),
              home.pictures);
-    QCOMPARE(home.saved(), QStringList({"QR Kodu(1).png", "QR Kodu(2).png"}));
+    QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2}));
 }
 
 void TestDurableWrite::aMarkerThatCannotGoFailsTheSave()
@@ -778,7 +783,7 @@ void TestDurableWrite::aMarkerThatCannotGoFailsTheSave()
     int sayac = 1;
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
     QCOMPARE(KodKaydet(picture, sayac, PngYaz, WriteRoute::ExclusiveCreate).klasor(), home.pictures);
-    QCOMPARE(home.saved(), QStringList{"QR Kodu(1).png"});
+    QCOMPARE(home.saved(), Oracle::kayitAdlari({1}));
     checkSavedCode(home.code(1), picture, "abc", 85);
 }
 
@@ -825,7 +830,7 @@ void TestDurableWrite::savesWhereThereAreNoLocks()
     env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     home.put("Resimler/.tekmira-belki.tmp", "a helper whose lock none can tell");
     QCOMPARE(saveOnce(route, {}, nullptr, env), 0);
-    QCOMPARE(home.saved(), QStringList({".tekmira-belki.tmp", "QR Kodu(1).png"}));
+    QCOMPARE(home.saved(), QStringList{".tekmira-belki.tmp"} + Oracle::kayitAdlari({1}));
     checkSavedCode(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
 }
 
@@ -842,7 +847,7 @@ void TestDurableWrite::aPathAtTheLimit()
 {
     QFETCH(int, length);
     QFETCH(bool, saves);
-    const QString name = QStringLiteral("QR Kodu(1).png");
+    const QString name = Oracle::kayitAdi(1);
     Home home(QString{});
     // A folder whose path leaves exactly room for the name and its slash.
     const int folderLength = length - 1 - int(name.size());
@@ -896,7 +901,7 @@ void TestDurableWrite::onlyWhatADeadSaveLeftGoes()
     Home home;
     const QString helper = QStringLiteral("Resimler/.tekmira-olu.tmp");
     const QString marker = QStringLiteral("Resimler/.tekmira-olu.part");
-    const QString code = QStringLiteral("Resimler/QR Kodu(1).png");
+    const QString code = "Resimler/" + Oracle::kayitAdi(1);
     home.put("elsewhere.png", "not the code's");
     switch (planted) {
     case Planted::Helper:
@@ -934,10 +939,10 @@ void TestDurableWrite::onlyWhatADeadSaveLeftGoes()
     const int n = sayac - 1;
     checkSavedCode(home.code(n), picture, "abc", 85);
     QMap<QString, QByteArray> after = home.snapshot();
-    QVERIFY(after.remove(QStringLiteral("Resimler/QR Kodu(%1).png").arg(n)) == 1);
+    QVERIFY(after.remove("Resimler/" + Oracle::kayitAdi(n)) == 1);
     if (goes == Goes::All) {
         // Gone, and the number is free again.
-        QCOMPARE(home.saved(), QStringList{"QR Kodu(1).png"});
+        QCOMPARE(home.saved(), Oracle::kayitAdlari({1}));
     } else {
         if (goes == Goes::TheMarker)
             QVERIFY(before.remove(marker) == 1);
@@ -982,7 +987,7 @@ void TestDurableWrite::eachCodeAppearsComplete()
         // Whatever the route, no name holds the code while it is made.
         QVERIFY(!namedWhileWriting);
 
-        const QString name = QStringLiteral("QR Kodu(%1).png").arg(n);
+        const QString name = Oracle::kayitAdi(n);
         const QList<FolderWatch::Event> events = watch.take();
         qsizetype appeared = -1;
         bool writtenAfter = false;
@@ -1058,7 +1063,7 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
     QCOMPARE(sayac, 2);
     QStringList alongside = whileWriting;
-    alongside.append(QStringLiteral("QR Kodu(1).png"));
+    alongside.append(Oracle::kayitAdi(1));
     alongside.sort();
     QCOMPARE(home.saved(), alongside);
 
@@ -1069,13 +1074,13 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     QStringList codes, others;
     for (const QString& name : home.saved())
         (isCodeName(name) ? codes : others).append(name);
-    QCOMPARE(codes, QStringList{"QR Kodu(1).png"});
+    QCOMPARE(codes, Oracle::kayitAdlari({1}));
     QCOMPARE(others.size(), leftover == Leftover::Nothing ? 0 : 1);
 
     // The next save removes what the dead copy left.
     QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
     QCOMPARE(sayac, 3);
-    QCOMPARE(home.saved(), QStringList({"QR Kodu(1).png", "QR Kodu(2).png"}));
+    QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2}));
     checkSavedCode(home.code(1), picture, "abc", 85);
     checkSavedCode(home.code(2), picture, "abc", 85);
 }
@@ -1105,7 +1110,7 @@ void TestDurableWrite::killedInPlaceLeavesNoHalfCode()
     env.insert("LD_PRELOAD", TEKMIRA_SYSCALLLOG);
     env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     if (killed == Killed::AsTheNameIsMade)
-        env.insert("TEKMIRA_KILL_AFTER_CREATE", "QR Kodu(1).png");
+        env.insert("TEKMIRA_KILL_AFTER_CREATE", Oracle::kayitAdi(1));
     else
         env.insert("TEKMIRA_KILL_AT_UNLINK", ".tekmira-");
     QCOMPARE(saveOnce(WriteRoute::ExclusiveCreate, {}, nullptr, env), -1);
@@ -1113,12 +1118,12 @@ void TestDurableWrite::killedInPlaceLeavesNoHalfCode()
     for (const QString& name : home.saved())
         (isCodeName(name) ? codes : others).append(name);
     // Whatever the name holds, its marker is beside it.
-    QCOMPARE(codes, QStringList{"QR Kodu(1).png"});
+    QCOMPARE(codes, Oracle::kayitAdlari({1}));
     QCOMPARE(others.size(), 1);
     const QByteArray users = "\x89PNG\r\n\x1a\n the user's own";
     if (killed == Killed::AsTheMarkerGoesThenTheUsersFile) {
         QVERIFY(QFile::remove(home.code(1)));
-        home.put("Resimler/QR Kodu(1).png", users);
+        home.put("Resimler/" + Oracle::kayitAdi(1), users);
     }
 
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
@@ -1128,9 +1133,8 @@ void TestDurableWrite::killedInPlaceLeavesNoHalfCode()
     // code, and a file that is not the code, stay.
     const int number = killed == Killed::AsTheNameIsMade ? 1 : 2;
     QCOMPARE(sayac, number + 1);
-    QStringList expected{"QR Kodu(1).png"};
-    if (number == 2)
-        expected << "QR Kodu(2).png";
+    const QStringList expected
+        = Oracle::kayitAdlari(number == 2 ? std::initializer_list<int>{1, 2} : std::initializer_list<int>{1});
     QCOMPARE(home.saved(), expected);
     if (killed == Killed::AsTheMarkerGoesThenTheUsersFile)
         QCOMPARE(readAll(home.code(1)), users);
@@ -1173,7 +1177,7 @@ void TestDurableWrite::savesOnFat()
         QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
         QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
         QCOMPARE(sayac, 4);
-        QCOMPARE(home.saved(), QStringList({"QR Kodu(1).png", "QR Kodu(2).png", "QR Kodu(3).png"}));
+        QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2, 3}));
         QCOMPARE(readAll(home.code(1)), QByteArray("earlier"));
         checkSavedCode(home.code(2), picture, "USB", 85);
         checkSavedCode(home.code(3), picture, "USB", 85);
@@ -1223,7 +1227,7 @@ void TestDurableWrite::copiesSavingAtOnceThroughFuse()
     // Every code, and nothing but the codes.
     QSet<QString> expected;
     for (int n = 1; n <= copies * each; ++n)
-        expected.insert(QStringLiteral("QR Kodu(%1).png").arg(n));
+        expected.insert(Oracle::kayitAdi(n));
     const QStringList saved = home.saved();
     QCOMPARE(QSet<QString>(saved.cbegin(), saved.cend()), expected);
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
