@@ -89,6 +89,8 @@ private slots:
     void aNameSwappedLeadsNowhere();
     void aFolderThatCannotBeUsedGoesAtOnce_data();
     void aFolderThatCannotBeUsedGoesAtOnce();
+    void aNewFolderASweepTookIsGivenUp_data();
+    void aNewFolderASweepTookIsGivenUp();
     void deadCopiesFoldersGoRunningCopiesStay();
     void anotherUsersFolderIsNotSwept();
     void aNameThatChangedBeforeTheSweepsLockStays();
@@ -251,10 +253,50 @@ void TestSuruklemeKlasoru::aFolderThatCannotBeUsedGoesAtOnce()
     if (status == Unavailable)
         QSKIP(asNobody ? "no other user to become here (a user namespace?)" : "the open-file limit cannot be lowered");
     // 1: a file was offered; 2: a folder was left, or it went on trying;
-    // 3: the next drag could not make one.
+    // 3: the next drag could not make one; 4, 5: a drag's own folder
+    // that could not be opened stayed.
     QCOMPARE(status, 0);
     QVERIFY(QDir(runtime).isEmpty());
     QVERIFY(QDir(temp).isEmpty());
+}
+
+void TestSuruklemeKlasoru::aNewFolderASweepTookIsGivenUp_data()
+{
+    // Another copy's sweep took the new folder for a dead copy's, as it
+    // was made: it holds its lock, or has already removed it.
+    QTest::addColumn<bool>("removed");
+    QTest::addRow("the sweep holds its lock") << false;
+    QTest::addRow("the sweep removed it before the lock") << true;
+}
+
+void TestSuruklemeKlasoru::aNewFolderASweepTookIsGivenUp()
+{
+    QFETCH(bool, removed);
+    QTemporaryDir runtime;
+    ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QDir dir(runtime.path());
+    int locks = 0;
+    onLock = [&](int fd, int operation) {
+        if (++locks > 1)
+            return int(::syscall(SYS_flock, fd, operation));
+        // The sweep removes the folder in either case.
+        const QStringList made = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        if (made.size() != 1 || !dir.rmdir(made.front()))
+            return -1;
+        if (removed)
+            return int(::syscall(SYS_flock, fd, operation));
+        errno = EWOULDBLOCK;
+        return -1;
+    };
+    const auto done = qScopeGuard([] { onLock = nullptr; });
+
+    SuruklemeKlasoru klasor;
+    const QString file = klasor.dosyaYaz(png);
+    QCOMPARE(locks, 2);
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), png);
+    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QFileInfo(klasor.yol()).fileName()});
 }
 
 void TestSuruklemeKlasoru::deadCopiesFoldersGoRunningCopiesStay()

@@ -69,8 +69,7 @@ void TestWindowRules::wholeOnDevice_data()
     QTest::newRow("1.5 up") << QSize(512, 289) << 1.5 << true << none << QSize(512, 290);
     QTest::newRow("1.75 up") << QSize(512, 289) << 1.75 << true << none << QSize(512, 292);
     QTest::newRow("1.25 down") << QSize(601, 351) << 1.25 << false << none << QSize(600, 348);
-    QTest::newRow("down stops at the least")
-        << QSize(513, 293) << 1.25 << false << QSize(512, 292) << QSize(512, 292);
+    QTest::newRow("down stops at the least") << QSize(513, 293) << 1.25 << false << QSize(512, 292) << QSize(512, 292);
     QTest::newRow("down below the least goes up")
         << QSize(515, 291) << 1.25 << false << QSize(512, 290) << QSize(512, 292);
     // A scale in 120ths with no small whole side: 1 + 1/120.
@@ -139,19 +138,20 @@ void TestWindowRules::infoWindowKeptInSight()
     program.main->move(program.main->screen()->availableGeometry().topLeft() + QPoint(30, 20));
     QTRY_VERIFY(program.main->geometry().center() != program.main->screen()->availableGeometry().center());
     auto* opener = program.main->findChild<QPushButton*>(button);
-    QDialog* shown = Testing::whileModal(program.main, [&] { QTest::mouseClick(opener, Qt::LeftButton); },
-                                         [&](QDialog* dialog) {
-        QVERIFY(qAbs(dialog->geometry().center().x() - program.main->geometry().center().x()) <= 1);
-        QVERIFY(qAbs(dialog->geometry().center().y() - program.main->geometry().center().y()) <= 1);
-        const QSize size = dialog->size();
-        for (Qt::WindowState asked : {Qt::WindowMaximized, Qt::WindowFullScreen, Qt::WindowMinimized}) {
-            dialog->setWindowState(asked);
-            QTRY_COMPARE(dialog->windowState(), Qt::WindowNoState);
-            QTRY_COMPARE(dialog->size(), size);
-            QVERIFY(dialog->isVisible());
-        }
-        QCOMPARE(QApplication::activeModalWidget(), dialog);
-    });
+    QDialog* shown = Testing::whileModal(
+        program.main, [&] { QTest::mouseClick(opener, Qt::LeftButton); },
+        [&](QDialog* dialog) {
+            QVERIFY(qAbs(dialog->geometry().center().x() - program.main->geometry().center().x()) <= 1);
+            QVERIFY(qAbs(dialog->geometry().center().y() - program.main->geometry().center().y()) <= 1);
+            const QSize size = dialog->size();
+            for (Qt::WindowState asked : {Qt::WindowMaximized, Qt::WindowFullScreen, Qt::WindowMinimized}) {
+                dialog->setWindowState(asked);
+                QTRY_COMPARE(dialog->windowState(), Qt::WindowNoState);
+                QTRY_COMPARE(dialog->size(), size);
+                QVERIFY(dialog->isVisible());
+            }
+            QCOMPARE(QApplication::activeModalWidget(), dialog);
+        });
     QVERIFY(shown);
 }
 

@@ -85,6 +85,14 @@ int unusable(const char* how, bool asNobody)
     // Once it can be, the next drag makes one, and it goes with its owner.
     if (klasor->dosyaYaz(png).isEmpty() || !klasor->yol().startsWith(runtime + u'/'))
         return 3;
+    // A drag's own folder that cannot be opened for its file goes too.
+    {
+        const Testing::SpareDescriptors none(0);
+        if (!none || !klasor->dosyaYaz(png).isEmpty())
+            return 4;
+    }
+    if (QDir(klasor->yol()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) != QStringList{"1"})
+        return 5;
     return 0;
 }
 
