@@ -50,6 +50,9 @@ KINDS = {
     "weston": dict(server=WAYLAND, window_manager=None,
                    cannot={"seat": NO_SEAT, "screen": NO_SCREEN, "placing": NO_PLACING}),
     "sway": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}, root_as="nobody"),
+    # The desktops most users run, on Wayland (compositors.py starts them).
+    "kwin": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}),
+    "mutter": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}),
 }
 
 # The screen of every session.
@@ -206,13 +209,19 @@ class Session:
                     os.chown(name, self.uid, self.gid)
             env["USER"] = env["LOGNAME"] = self.user
         try:
-            if self.kind == "sway":
+            if self.kind in ("kwin", "mutter"):
+                # Both want the session bus from their start.
+                import compositors
+                self._start_bus()
+                compositors.start(self)
+            elif self.kind == "sway":
                 self._start_sway()
             elif self.server == X11:
                 self._start_x11()
             else:
                 self._start_wayland()
-            self._start_bus()
+            if self.kind not in ("kwin", "mutter"):
+                self._start_bus()
             # The window manager after the bus: xfwm4 4.20 stops without its
             # settings service, which the session bus starts for it.
             if self.server == X11:
@@ -221,6 +230,7 @@ class Session:
                 self._start_seat_devices()
         except BaseException:
             self._stop_all()
+            self._dump_logs()
             raise
         return self
 
@@ -308,6 +318,29 @@ class Session:
             return "window id" in out
         wait_for(f"{self.window_manager} to manage the screen", managed, timeout=15)
 
+        # The window manager names itself before it has finished starting,
+        # and a window mapped in that time can be lost: openbox finds it
+        # unmapped again when it comes to manage it, gives it up, and the
+        # window stays unmanaged and unmapped for good. A window of our own
+        # that it takes into its list shows it is past that; one it lost is
+        # closed and another tried. It goes again before the test starts.
+        def clients():
+            if wm.poll() is not None:
+                self._fail_start(self.window_manager, f"exited with status {wm.returncode}")
+            return re.findall(r"0x[0-9a-f]+", self.x("xprop", "-root", "_NET_CLIENT_LIST"))
+        check(shutil.which("xmessage"), "xmessage is not installed (see tools/debian-packages.txt)")
+        for attempt in range(5):
+            probe = self.spawn(f"xmessage-{attempt}", ["xmessage", "-geometry", "+0+0", "tekmira-e2e"])
+            try:
+                wait_for(f"{self.window_manager} to manage a new window", clients, timeout=3)
+                break
+            except Failure:
+                if attempt == 4:
+                    raise
+            finally:
+                self.stop(probe)
+        wait_for(f"{self.window_manager} to let the closed window go", lambda: not clients())
+
     def _start_wayland(self):
         check(shutil.which("weston"), "weston is not installed (see tools/debian-packages.txt)")
         socket = f"tekmira-e2e-{os.getpid()}"
@@ -329,12 +362,16 @@ class Session:
         with open(config, "w") as f:
             # Every window floats at the size it asks for, as on a desktop,
             # with no border, bar or background of sway's around it.
-            f.write(f"output * resolution {SCREEN[0]}x{SCREEN[1]} position 0 0\n"
+            screen = getattr(self, "screen", SCREEN)
+            f.write(f"output * resolution {screen[0]}x{screen[1]} position 0 0\n"
                     "xwayland disable\n"
                     "default_border none\n"
                     "default_floating_border none\n"
                     "focus_follows_mouse no\n"
                     "for_window [app_id=\".*\"] floating enable\n")
+            if getattr(self, "scale", None):
+                # A fractional scale, as on many laptops' screens.
+                f.write(f"output * scale {self.scale}\n")
         env = dict(self.env, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
         sway = self.spawn("sway", ["sway", "--config", config], env=env)
 

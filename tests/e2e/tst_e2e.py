@@ -6,7 +6,6 @@ as a screen reader drives it, and with real input where the bus cannot act.
 """
 
 import os
-import shutil
 import subprocess
 import time
 
@@ -532,6 +531,29 @@ def test_info_window_where_left(desktop, which, maker):
     wait_for(f"{title} where it was left, {place}", lambda: s.window_geometry(title) == place)
 
 
+def drag_path(s, main, target):
+    """Places the main window and the target's apart; the pointer's way
+    from the shown code onto the target."""
+    s.move_window(MAIN, 20, 20)
+    tx, ty, tw, th = s.move_window("drop-target", 700, 300, pid=target.pid)
+    px, py, pw, ph = s.on_screen(main.resim)
+    start = (px + pw // 2, py + ph // 2)
+    end = (tx + tw // 2, ty + th // 2)
+    return [start] + [(start[0] + d, start[1] + d) for d in (5, 15, 30)] \
+        + [((start[0] + end[0]) // 2, (start[1] + end[1]) // 2), end, (end[0] + 5, end[1] + 5)]
+
+
+def start_drop_target(s, drop_target, out):
+    env = dict(s.env, QT_QPA_PLATFORM="xcb" if s.server == X11 else "wayland")
+    target = s.spawn("tekmira_droptarget", [drop_target, out], env=env)
+    wait_for("the drop target's window", lambda: target.poll() is None and s.window_geometry("drop-target", target.pid))
+    return target
+
+
+def dropped(s, times=1):
+    return open(s.log_files["tekmira_droptarget"]).read().count("dropped") >= times
+
+
 @pytest.mark.needs("seat")
 def test_drag_out(desktop, drop_target):
     """The code dragged out onto another program's window: it gets the
@@ -542,18 +564,9 @@ def test_drag_out(desktop, drop_target):
     main.create("sürükle", "85x85")
     reference = save(s, main, 1)
     out = os.path.join(s.root, "dropped")
-    env = dict(s.env, QT_QPA_PLATFORM="xcb" if s.server == X11 else "wayland")
-    target = s.spawn("tekmira_droptarget", [drop_target, out], env=env)
-    wait_for("the drop target's window", lambda: target.poll() is None and s.window_geometry("drop-target", target.pid))
-    s.move_window(MAIN, 20, 20)
-    tx, ty, tw, th = s.move_window("drop-target", 700, 300, pid=target.pid)
-    px, py, pw, ph = s.on_screen(main.resim)
-    start = (px + pw // 2, py + ph // 2)
-    end = (tx + tw // 2, ty + th // 2)
-    path = [start] + [(start[0] + d, start[1] + d) for d in (5, 15, 30)] \
-        + [((start[0] + end[0]) // 2, (start[1] + end[1]) // 2), end, (end[0] + 5, end[1] + 5)]
-    s.drag(path)
-    wait_for("the drop", lambda: "dropped" in open(s.log_files["tekmira_droptarget"]).read(), timeout=10)
+    target = start_drop_target(s, drop_target, out)
+    s.drag(drag_path(s, main, target))
+    wait_for("the drop", lambda: dropped(s), timeout=10)
     with open(out + ".png", "rb") as f, open(reference, "rb") as r:
         check(f.read() == r.read(), "the dropped image/png is not the saved code's bytes")
     check(s.decode(out + ".png") == "sürükle".encode(), "the dropped code does not read back")
@@ -563,6 +576,80 @@ def test_drag_out(desktop, drop_target):
     with open(out + ".file", "rb") as f, open(reference, "rb") as r:
         check(f.read() == r.read(), "the dropped file is not the saved code's bytes")
     s.stop(target)
+
+
+@pytest.mark.needs("seat", "screen")
+def test_drag_out_few_descriptors(desktop, drop_target):
+    """With two descriptors left to open, a drag is refused and nothing else
+    breaks: the window system's connection, which receives descriptors
+    while a drag runs, stays, the window paints a new code, and once the
+    limit is back the drag works."""
+    s = desktop
+    s.start()
+    main = Main(s)
+    main.create("az", "85x85")
+    out = os.path.join(s.root, "dropped")
+    target = start_drop_target(s, drop_target, out)
+    path = drag_path(s, main, target)
+    # The soft limit, set as the program's own user may (root here may
+    # lack the right to change another user's).
+    pid = s.program.pid
+    held = {int(fd) for fd in os.listdir(f"/proc/{pid}/fd")}
+    limit, spare = 0, 0
+    while spare < 2:
+        spare += limit not in held
+        limit += 1
+    with open(f"/proc/{pid}/limits") as f:
+        soft = next(line.split()[3] for line in f if line.startswith("Max open files"))
+    s.x(*s.as_user(["prlimit", f"--pid={pid}", f"--nofile={limit}:"]))
+    s.drag(path)
+    check(s.program.poll() is None, f"the program ended with status {s.program.returncode}")
+    main.create("hâlâ burada")
+    wait_for("the new code on the screen",
+             lambda: s.decode(screen_code(s, main, 85, "after")) == "hâlâ burada".encode())
+    check(not dropped(s), "a drag went out with two descriptors left")
+    s.x(*s.as_user(["prlimit", f"--pid={pid}", f"--nofile={soft}:"]))
+    s.drag(path)
+    wait_for("the drop", lambda: dropped(s), timeout=10)
+    check(s.decode(out + ".file") == "hâlâ burada".encode(), "the dropped file does not hold the new code")
+    s.stop(target)
+
+
+def test_hostile_text_client(x11):
+    """A client of the accessibility bus asks the data box for what no screen
+    reader would: ranges that end at 2^31 - 1 or 10^8, bounded ranges Qt
+    never answers, and, since Qt's bridge counts in UTF-16 units, an insert
+    of half an emoji, an insert and a removal that split one. The program
+    answers each at once, keeps answering, and the box never holds half a
+    character: Create and Save still make the code of what it holds."""
+    s = x11
+    s.start()
+    main = Main(s)
+    main.type("a\U0001F600b")
+    text = main.veri.queryText()
+    for end in (2 ** 31 - 1, 10 ** 8):
+        text.getRangeExtents(0, end, 0)
+        check(text.getText(0, -1) == "a\U0001F600b", f"the box no longer answers after a range to {end}")
+    # Refused at once, as what Qt does not offer; waiting for no reply is
+    # the fault.
+    try:
+        text.getBoundedRanges(0, 0, 100, 100, 0, 0, 0)
+    except Exception as refused:  # noqa: BLE001 - the error is the answer
+        check("not offered" in str(refused), f"bounded ranges went unanswered: {refused}")
+    editable = main.veri.queryEditableText()
+    # In UTF-16 units: 2 is between the emoji's halves, a length of 1 half
+    # of it, and 2..3 the second half of the first emoji.
+    steps = [
+        (lambda: editable.insertText(2, "x", 1), "ax\U0001F600b"),
+        (lambda: editable.insertText(0, "\U0001F600", 1), "\U0001F600ax\U0001F600b"),
+        (lambda: editable.deleteText(1, 2), "ax\U0001F600b"),
+    ]
+    for step, held in steps:
+        step()
+        wait_for(f"the data box to hold {held!r}", lambda held=held: text.getText(0, -1) == held)
+    press(main.olustur)
+    saved = save(s, main, 1)
+    check(s.decode(saved) == "ax\U0001F600b".encode(), "the saved code does not read what the box holds")
 
 
 def test_frames(xfwm4):
@@ -587,26 +674,21 @@ def test_frames(xfwm4):
 
 
 def test_package(x11, request):
-    """The Debian package as a user installs it: built with cpack, unpacked,
-    its own binary started."""
+    """The program as a package installs it: the build's install rules into
+    a scratch root under /usr, stripped, and that binary started."""
     s = x11
-    cpack, build = request.config.getoption("cpack"), request.config.getoption("build")
-    check(cpack and build, "the package test needs --cpack and --build")
-    out = os.path.join(s.root, "package")
-    made = subprocess.run([cpack, "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"),
-                           "-B", out], capture_output=True, timeout=120)
-    check(made.returncode == 0, f"cpack failed: {made.stdout.decode()[-2000:]}{made.stderr.decode()[-2000:]}")
-    debs = [f for f in os.listdir(out) if f.endswith(".deb")]
-    check(len(debs) == 1, f"cpack made {debs}")
-    root = os.path.join(s.root, "unpacked")
-    subprocess.run(["dpkg-deb", "-x", os.path.join(out, debs[0]), root], check=True, timeout=60)
-    shutil.rmtree(os.path.join(out, "_CPack_Packages"), ignore_errors=True)
+    cmake, build = request.config.getoption("cmake"), request.config.getoption("build")
+    check(cmake and build, "the installed program's test needs --cmake and --build")
+    root = os.path.join(s.root, "installed")
+    made = subprocess.run([cmake, "--install", build, "--prefix", "/usr", "--strip"],
+                          env={**os.environ, "DESTDIR": root}, capture_output=True, timeout=120)
+    check(made.returncode == 0, f"cmake --install failed: {made.stdout.decode()[-2000:]}{made.stderr.decode()[-2000:]}")
     s.start(os.path.join(root, "usr", "bin", "tekmira"))
     main = Main(s)
     expect_size_row(s, main)
     main.create("paket")
     saved = save(s, main, 1)
-    check(s.picture_size(saved) == "85x85" and s.decode(saved) == b"paket", "the packaged program's code")
+    check(s.picture_size(saved) == "85x85" and s.decode(saved) == b"paket", "the installed program's code")
     press(main.hakkinda)
     s.window(ABOUT)
     s.close_window(ABOUT)
