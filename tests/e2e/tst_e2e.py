@@ -12,17 +12,18 @@ import time
 
 import pytest
 
-from desktop import X11, check, extents, find, press, role, states, text_of, wait_for
+import facts
+from desktop import X11, Failure, check, extents, find, press, role, states, text_of, wait_for
 
 MAIN = "Tekmira"
 CAPACITY = "QR Kodu Veri Kapasitesi"
 ABOUT = "Hakkında"
-READY = "Hazır"
-EMPTY = "Veri alanını boş bırakmayın"
 
 
-def saved_line(folder):
-    return f"Kaydetme başarılı(Kaydedilen yol: {folder})"
+def size(row):
+    """The size list's label of a row, and its picture's side."""
+    label = facts.SIZES[row][0]
+    return label, int(label.split("x")[0])
 
 
 class Main:
@@ -98,7 +99,8 @@ class Main:
             self.s.click(x + w // 2, y + h // 2)
         wait_for(f"the size list to show {label}", lambda: text_of(self.boyut) == label)
 
-    def create(self, text, size="85x85"):
+    def create(self, text, size=None):
+        size = size or facts.SIZES[0][0]
         self.type(text)
         if text_of(self.boyut) != size:
             self.choose(size)
@@ -112,17 +114,18 @@ def expect_size_row(s, main):
     """Start-up state, the same on both servers."""
     x, y, w, h = extents(main.frame)
     check((w, h) == (512, 289), f"main window's client area is {w}x{h}, not 512x289")
-    main.wait_status(READY)
-    check(text_of(main.boyut) == "85x85", f"size list shows {text_of(main.boyut)!r}, not 85x85")
+    main.wait_status(facts.READY)
+    first, _ = size(0)
+    check(text_of(main.boyut) == first, f"size list shows {text_of(main.boyut)!r}, not {first}")
     check(not main.enabled(main.kaydet), "Kaydet is enabled at start")
 
 
 def save(s, main, number):
     wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
     press(main.kaydet)
-    path = os.path.join(s.pictures, f"QR Kodu({number}).png")
+    path = os.path.join(s.pictures, facts.saved_name(number))
     wait_for(f"{os.path.basename(path)} to be saved", lambda: os.path.exists(path))
-    main.wait_status(saved_line(s.pictures))
+    main.wait_status(facts.saved_line(s.pictures))
     return path
 
 
@@ -135,6 +138,25 @@ def screen_code(s, main, side, name):
     code = os.path.join(s.root, f"{name}-screen.png")
     s.x("convert", shot, "-crop", f"{side}x{side}+{left}+{top}", "+repage", code)
     return code
+
+
+def screen_reads(s, main, side, name):
+    """What the code on the screen reads as; nothing while no code there
+    reads (the window not drawn yet, or drawn without a code)."""
+    try:
+        return s.decode(screen_code(s, main, side, name))
+    except Failure:
+        return None
+
+
+def too_long(main, label):
+    """A Create of a text too long for the size: the code goes, and with it
+    the picture's description."""
+    main.create("a" * 18, label)
+    def empty():
+        main.resim.clear_cache()
+        return main.resim.description == ""
+    wait_for("the picture to empty", empty)
 
 
 def motif(s, wid):
@@ -206,25 +228,25 @@ def test_main(desktop):
         if s.kind == "sway":
             check(s.window_geometry(MAIN)[2:] == (512, 289), f"sway shows {s.window_geometry(MAIN)}")
 
-    # An empty text, then "abc" at 85x85, saved three times.
+    # An empty text, then "abc" at the smallest size, saved three times.
+    smallest, _ = size(0)
     press(main.olustur)
-    main.wait_status(EMPTY)
-    main.create("abc", "85x85")
+    main.wait_status(facts.EMPTY_DATA)
+    main.create("abc", smallest)
     saved = [save(s, main, number) for number in (1, 2, 3)]
     for path in saved:
-        check(s.picture_size(path) == "85x85", f"{path} is {s.picture_size(path)}")
+        check(s.picture_size(path) == smallest, f"{path} is {s.picture_size(path)}")
         check(s.decode(path) == b"abc", f"{path} does not read abc")
-    check(sorted(os.listdir(s.pictures)) == ["QR Kodu(1).png", "QR Kodu(2).png", "QR Kodu(3).png"],
+    check(sorted(os.listdir(s.pictures)) == facts.saved_names(1, 2, 3),
           f"Pictures holds {sorted(os.listdir(s.pictures))}")
 
-    # Too long for 85x85 (version 1 at level L holds 17 bytes): no code,
-    # the status line as it was.
-    main.create("a" * 18, "85x85")
-    time.sleep(0.3)
-    main.wait_status(saved_line(s.pictures))
+    # Too long for the smallest size (version 1 at level L holds 17
+    # bytes): no code, the status line as it was.
+    too_long(main, smallest)
+    main.wait_status(facts.saved_line(s.pictures))
     main.type("")
     press(main.olustur)
-    main.wait_status(EMPTY)
+    main.wait_status(facts.EMPTY_DATA)
 
 
 @pytest.mark.needs("screen")
@@ -234,19 +256,17 @@ def test_code_on_screen(desktop):
     s = desktop
     s.start()
     main = Main(s)
-    main.create("abc", "85x85")
+    smallest, side = size(0)
+    main.create("abc", smallest)
     wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
-    time.sleep(0.3)
-    shown = screen_code(s, main, 85, "abc-85")
-    check(s.decode(shown) == b"abc", "the code on screen does not read abc")
+    shown = os.path.join(s.root, "abc-screen.png")
+    wait_for("the code on screen to read abc", lambda: screen_reads(s, main, side, "abc") == b"abc")
     saved = save(s, main, 1)
     check(s.differing_pixels(saved, shown) == 0, "the saved code differs from the one on screen")
-    main.create("a" * 18, "85x85")
-    time.sleep(0.3)
-    main.wait_status(saved_line(s.pictures))
-    blank = screen_code(s, main, 85, "too-long")
-    check(subprocess.run(["zbarimg", "-q", blank], capture_output=True).returncode != 0,
-          "a code is still shown after a too-long text")
+    too_long(main, smallest)
+    main.wait_status(facts.saved_line(s.pictures))
+    wait_for("the code to leave the screen", lambda: subprocess.run(
+        ["zbarimg", "-q", screen_code(s, main, side, "too-long")], capture_output=True).returncode == 4)
 
 
 @pytest.mark.needs("seat")
@@ -274,14 +294,13 @@ def test_size_list(desktop, by):
     s.start()
     main = Main(s)
     main.type("abc")
-    main.choose("133x133", by)
+    label, side = size(3)
+    main.choose(label, by)
     press(main.olustur)
-    time.sleep(0.3)
-    wait_for("the larger code on screen",
-             lambda: s.decode(screen_code(s, main, 133, "abc-133")) == b"abc")
+    wait_for("the larger code on screen", lambda: screen_reads(s, main, side, f"abc-{side}") == b"abc")
     for number in (1, 2):
         path = save(s, main, number)
-        check(s.picture_size(path) == "133x133", f"{path} is {s.picture_size(path)}")
+        check(s.picture_size(path) == label, f"{path} is {s.picture_size(path)}")
         check(s.decode(path) == b"abc", f"{path} does not read abc")
 
 
@@ -301,14 +320,14 @@ def test_keys(desktop, maker):
         s.key(create)
         wait_for(f"{create} to make a code", lambda: main.enabled(main.kaydet))
         s.key("ctrl+s")
-        path = os.path.join(s.pictures, f"QR Kodu({number}).png")
+        path = os.path.join(s.pictures, facts.saved_name(number))
         wait_for(f"Ctrl+S to save {os.path.basename(path)}", lambda: os.path.exists(path))
-        main.wait_status(saved_line(s.pictures))
+        main.wait_status(facts.saved_line(s.pictures))
         check(s.decode(path) == text.encode(), f"{path} does not read {text!r}")
         # The next text has no code yet.
         main.type("")
         press(main.olustur)
-        main.wait_status(EMPTY)
+        main.wait_status(facts.EMPTY_DATA)
     s.key("F1")
     s.window(CAPACITY)
     s.key("Escape")
@@ -318,7 +337,7 @@ def test_keys(desktop, maker):
     s.activate(ABOUT)
     s.key("Escape")
     s.window_gone(ABOUT)
-    check(sorted(os.listdir(s.pictures)) == ["QR Kodu(1).png", "QR Kodu(2).png"],
+    check(sorted(os.listdir(s.pictures)) == facts.saved_names(1, 2),
           f"Pictures holds {sorted(os.listdir(s.pictures))}")
 
 
@@ -328,7 +347,7 @@ def test_clipboard(desktop):
     s = desktop
     s.start()
     main = Main(s)
-    main.create("kopya", "101x101" if s.can("seat") else "85x85")
+    main.create("kopya", size(1 if s.can("seat") else 0)[0])
     wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
     reference = save(s, main, 1)
     if not s.can("seat"):
@@ -411,7 +430,7 @@ def expect_main_blocked(s, main):
         x, y, w, h = s.on_screen(main.olustur)
         s.click(x + w // 2, y + h // 2)
     time.sleep(0.5)  # a press through the bus clicks after 100 ms
-    check(main.status() == READY, f"the blocked main window reacted: {main.status()!r}")
+    check(main.status() == facts.READY, f"the blocked main window reacted: {main.status()!r}")
     check(not main.enabled(main.kaydet), "the blocked main window enabled Kaydet")
 
 
@@ -506,7 +525,7 @@ def test_info_window_closed(desktop, which, maker):
     s.close_window(title)
     s.window_gone(title)
     press(main.olustur)
-    main.wait_status(EMPTY)
+    main.wait_status(facts.EMPTY_DATA)
     press(button)
     again = s.window(title)
     check(again == window, f"another {title} window on the bus")
@@ -539,7 +558,7 @@ def test_drag_out(desktop, drop_target):
     s = desktop
     s.start()
     main = Main(s)
-    main.create("sürükle", "85x85")
+    main.create("sürükle", size(0)[0])
     reference = save(s, main, 1)
     out = os.path.join(s.root, "dropped")
     env = dict(s.env, QT_QPA_PLATFORM="xcb" if s.server == X11 else "wayland")
@@ -606,7 +625,7 @@ def test_package(x11, request):
     expect_size_row(s, main)
     main.create("paket")
     saved = save(s, main, 1)
-    check(s.picture_size(saved) == "85x85" and s.decode(saved) == b"paket", "the packaged program's code")
+    check(s.picture_size(saved) == size(0)[0] and s.decode(saved) == b"paket", "the packaged program's code")
     press(main.hakkinda)
     s.window(ABOUT)
     s.close_window(ABOUT)

@@ -17,20 +17,19 @@ import tty
 
 import pytest
 
+import facts
 from desktop import Failure, check, find, wait_for
 
 MAIN = "Tekmira"
 HELP_NAME = "QR Kodu Veri Kapasitesi"
-EMPTY = "Veri alanını boş bırakmayın"
-SAVE_FAILED = "Kaydetme başarısız"
-NO_CODE = "QR kodu resmi boş"
 
 # One utterance of Orca's debug log: SPEECH OUTPUT: 'text' and its voice.
 UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*)'\s*[\[{]")
 
 
-def saved_line(folder):
-    return f"Kaydetme başarılı(Kaydedilen yol: {folder})"
+def described(text):
+    """What a new code of text at the smallest size is heard as."""
+    return f"{facts.SIZES[0][0]}: {text}"
 
 
 def plain(utterance):
@@ -232,18 +231,18 @@ def test_create_and_status_messages_heard(orca):
     outcome is said, while the focus stays in the data box."""
     s = orca.s
     focus(orca, "Veri", "text")
-    create_heard(orca, EMPTY)
+    create_heard(orca, facts.EMPTY_DATA)
 
     type_text(orca, "abc")
-    create_heard(orca, "85x85: abc")
+    create_heard(orca, described("abc"))
 
     since = orca.mark()
     orca.keys("ctrl+s")
-    orca.expect(saved_line(s.pictures), since)
+    orca.expect(facts.saved_line(s.pictures), since)
 
-    # Too long for 85x85: the picture empties, and the user is told.
+    # Too long for the smallest size: the picture empties, and the user is told.
     type_text(orca, "a" * 18)
-    create_heard(orca, NO_CODE)
+    create_heard(orca, facts.NO_CODE)
 
     # Where the Pictures folder cannot be made (a file holds its name),
     # even root cannot save.
@@ -251,14 +250,14 @@ def test_create_and_status_messages_heard(orca):
     open(s.pictures, "w").close()
     since = orca.mark()
     orca.keys("ctrl+s")
-    orca.expect(SAVE_FAILED, since)
+    orca.expect(facts.SAVE_FAILED, since)
 
 
 def test_title_and_status_bar_commands(orca):
     """Orca+KP_Enter says the window's title; pressed twice, its status bar,
     which holds the status line's message."""
     focus(orca, "Veri", "text")
-    create_heard(orca, EMPTY)
+    create_heard(orca, facts.EMPTY_DATA)
 
     since = orca.mark()
     orca.command("KP_Enter")
@@ -267,7 +266,8 @@ def test_title_and_status_bar_commands(orca):
     since = orca.mark()
     orca.command("KP_Enter", times=2)
     # Orca 43 names the role "statusbar", later ones "status bar".
-    heard = orca.wait("the status bar", lambda u: re.fullmatch(f"{EMPTY} status ?bar", u), since)
+    bar = re.compile(f"{re.escape(facts.EMPTY_DATA)} status ?bar")
+    heard = orca.wait("the status bar", lambda u: bar.fullmatch(u), since)
     print(f"Orca said: {heard!r}")
 
 
@@ -276,12 +276,12 @@ def test_notification_history(orca_with_history_key):
     of the label inside the status line's notification."""
     orca = orca_with_history_key
     focus(orca, "Veri", "text")
-    create_heard(orca, EMPTY)
+    create_heard(orca, facts.EMPTY_DATA)
     type_text(orca, "abc")
-    create_heard(orca, "85x85: abc")
+    create_heard(orca, described("abc"))
 
     since = orca.mark()
     orca.command(HISTORY_KEY)
     # Said again from the history; an empty entry would be a bare pause.
     time.sleep(1.5)
-    check(orca.said()[since:].count("85x85: abc") == 1, f"the history gave {orca.said()[since:]}")
+    check(orca.said()[since:].count(described("abc")) == 1, f"the history gave {orca.said()[since:]}")
