@@ -4,8 +4,10 @@
 
 #include "AnaForm.h"
 #include "EndingSignals.h"
+#include "GtkBridgeOff.h"
 #include "HeldErrors.h"
 #include "KodSurukle.h"
+#include "X11DesktopFile.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -31,6 +33,17 @@ constexpr char NoPlatformOpened[] = "Grafik ekran bulunamadı (QT_QPA_PLATFORM i
                                     "No graphical display found (the platform that QT_QPA_PLATFORM names cannot be "
                                     "opened).\n";
 
+// How long the platform may take to open. Reaching a display takes a few
+// milliseconds; past this, nothing is coming.
+constexpr unsigned PlatformSeconds = 5;
+
+// The line that says no platform opened: a display that cannot be reached,
+// or the platform that QT_QPA_PLATFORM names.
+const char* noPlatformLine()
+{
+    return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? NoDisplayReached : NoPlatformOpened;
+}
+
 HeldErrors* starting = nullptr;
 QtMessageHandler qtHandler = nullptr;
 
@@ -41,7 +54,7 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
             // Qt found no platform it could open; it would abort with a core
             // dump and advise reinstalling.
             starting->release(false);
-            std::fputs(qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? NoDisplayReached : NoPlatformOpened, stderr);
+            std::fputs(noPlatformLine(), stderr);
             ::_exit(1);
         }
         // The program ends here: the drag folder goes first, as no
@@ -68,7 +81,10 @@ int run(int argc, char** argv, int& caught)
     qtHandler = qInstallMessageHandler(onMessage);
     std::optional<HeldErrors> held(std::in_place);
     starting = &*held;
+    held->giveUpAfter(PlatformSeconds, noPlatformLine());
+    std::optional<GtkBridgeOff> gtkBridgeOff(std::in_place);
     QApplication application(qtArgc, qtArgv);
+    gtkBridgeOff.reset();
     starting = nullptr;
     held.reset();
     MyApplication::ApplySettings();
@@ -84,6 +100,27 @@ int run(int argc, char** argv, int& caught)
     return status;
 }
 
+// Caught and let go: the write that raised it fails with its own error
+// (EPIPE, EFBIG) instead of the signal ending the program. A handler rather
+// than SIG_IGN, which the programs we start (the browser) would inherit.
+void letGo(int)
+{
+}
+
+// A desktop program outlives the reader of its standard error going away
+// (SIGPIPE) and a file size limit (SIGXFSZ): the one warning or the one
+// failed save is no reason to end.
+void survivePipesAndLimits()
+{
+    for (const int number : {SIGPIPE, SIGXFSZ}) {
+        struct sigaction action{};
+        action.sa_handler = &letGo;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(number, &action, nullptr);
+    }
+}
+
 } // namespace
 
 bool MyApplication::HasDisplay()
@@ -95,6 +132,7 @@ bool MyApplication::HasDisplay()
 
 int MyApplication::Main(int argc, char** argv)
 {
+    survivePipesAndLimits();
     // Without a display Qt aborts with a core dump and advises reinstalling;
     // say what is missing instead, before Qt looks for a platform.
     if (!HasDisplay()) {
@@ -123,6 +161,8 @@ void MyApplication::ApplySettings()
     // Ties the windows to the installed desktop entry and its icon (the
     // Wayland app id; on X11 the window class is the application name).
     QGuiApplication::setDesktopFileName(QStringLiteral(TEKMIRA_APP_ID));
+    // Qt's X11 windows name no desktop entry of their own.
+    X11DesktopFile::install();
     // The main window alone decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);
     LoadQtTurkish();

@@ -23,7 +23,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -84,8 +83,12 @@ public:
             why = "cannot make the FAT image";
             return Refused;
         }
-        if (!run(fusefat, {"-o", "rw+", image, on})) {
-            why = "FUSE does not mount here";
+        // fusefat says nothing when the kernel refuses the mount (no rights
+        // to /dev/fuse, a user namespace that owns no mounts): the folder is
+        // then still on the file system it was on.
+        const dev_t before = deviceOf(on);
+        if (!run(fusefat, {"-o", "rw+", image, on}) || deviceOf(on) == before) {
+            why = "FUSE does not mount here (no rights to /dev/fuse, or a user namespace without mounts)";
             return Refused;
         }
         mounted_ = on;
@@ -102,6 +105,12 @@ public:
     }
 
 private:
+    static dev_t deviceOf(const QString& path)
+    {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : 0;
+    }
+
     QTemporaryDir disk_;
     QString fusermount_;
     QString mounted_;
@@ -380,6 +389,62 @@ void TestDurableWrite::picturesFolderAsNamed()
 }
 
 namespace {
+// Whether uid is a user of this user namespace (a namespace made by
+// `unshare -r` has only its own root).
+bool userMapped(uid_t uid)
+{
+    QFile map(QStringLiteral("/proc/self/uid_map"));
+    if (!map.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : map.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 3 && fields[0].toULongLong() <= uid
+            && uid - fields[0].toULongLong() < fields[2].toULongLong())
+            return true;
+    }
+    return false;
+}
+
+// One save through route by tekmira_saveonce, in a process of its own;
+// arguments after the route say who saves, env is added to the test's
+// environment. Its exit status (-1: it did not end by itself); said: the
+// folder it reported.
+int saveOnce(WriteRoute route, const QStringList& arguments, QString* said = nullptr,
+             const QProcessEnvironment& env = {})
+{
+    QProcess saver;
+    QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+    all.insert(env);
+    saver.setProcessEnvironment(all);
+    saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    saver.start(TEKMIRA_SAVEONCE, QStringList{QString::number(int(route))} + arguments);
+    if (!saver.waitForFinished(30000) || saver.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (said)
+        *said = QFile::decodeName(saver.readAllStandardOutput().chopped(1));
+    return saver.exitCode();
+}
+
+// One save through route with its system calls recorded (see
+// SyscallLog.cpp); the record, one call a line. failUnlink: the removal of
+// names holding it fails.
+QList<QByteArray> recordedSave(const Home& home, WriteRoute route, const QByteArray& failUnlink = {})
+{
+    const QString log = home.at("calls.log");
+    QProcessEnvironment env;
+    env.insert("LD_PRELOAD", TEKMIRA_SYSCALLLOG);
+    env.insert("TEKMIRA_SYSCALL_LOG", log);
+    env.insert("TEKMIRA_FAIL_UNLINK", QString::fromUtf8(failUnlink));
+    // A sanitized saver: its runtime is not the first library loaded.
+    env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    if (saveOnce(route, {}, nullptr, env) != 0)
+        return {};
+    QList<QByteArray> calls = readAll(log).split('\n');
+    calls.removeAll(QByteArray());
+    QFile::remove(log);
+    return calls;
+}
+
 // A folder that may be written but not listed: the user's own at mode 0300,
 // or a drop box of root's (1733) that anyone may write into.
 enum class Unreadable { Own, DropBox };
@@ -399,72 +464,38 @@ void TestDurableWrite::writableButUnreadableFolder()
 {
     QFETCH(WriteRoute, route);
     QFETCH(Unreadable, folder);
-    ForceWriteRoute(route);
-    // Root reads every folder; the save then runs as a user without rights
-    // beyond the folder's.
-    const bool root = ::geteuid() == 0;
-    const uid_t user = root ? 65534 : ::geteuid(); // nobody
-    const gid_t group = root ? 65534 : ::getegid();
-    if (folder == Unreadable::DropBox && !root)
-        QSKIP("only root can make a drop box of root's");
     Home home;
     const QByteArray pictures = QFile::encodeName(home.pictures);
     QCOMPARE(::chmod(QFile::encodeName(home.path).constData(), 0711), 0);
     QCOMPARE(::chmod(QFile::encodeName(home.at(".config")).constData(), 0755), 0);
+    // Whatever happens, the test lists and removes the folder afterwards.
+    const auto readable = qScopeGuard([&] { ::chmod(pictures.constData(), 0700); });
+    const char* saver = "without-rights";
     if (folder == Unreadable::Own) {
-        QCOMPARE(::chown(pictures.constData(), user, group), 0);
+        // Without its capabilities, root too is held to the owner's bits.
         QCOMPARE(::chmod(pictures.constData(), 0300), 0);
     } else {
+        // Root's, and the save runs as another user; a user namespace
+        // (sbuild's) maps no other user to become.
+        if (::geteuid() != 0)
+            QSKIP("only root can make a drop box of root's");
+        if (!userMapped(65534))
+            QSKIP("the drop box needs another user to save into it, and this user namespace maps none");
         QCOMPARE(::chmod(pictures.constData(), 01733), 0);
+        saver = "nobody";
     }
-    const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
 
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0))
-            ::_exit(3);
-        // Not able to list the folder is what this case is about.
-        if (::opendir(pictures.constData()))
-            ::_exit(4);
-        int sayac = 1;
-        const KayitSonucu sonuc = KodKaydet(picture, sayac);
-        ::_exit(!sonuc.basarili() ? 1 : sonuc.klasor() == home.pictures && sayac == 2 ? 0 : 2);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    // 0: saved and said so; 1: said it failed.
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QString said;
+    // 0: saved and said so; 1: said it failed; 4: could list the folder,
+    // which this case is about not being able to.
+    QCOMPARE(saveOnce(route, {saver}, &said), 0);
+    QCOMPARE(said, home.pictures);
+    QCOMPARE(::chmod(pictures.constData(), 0700), 0);
     QCOMPARE(home.saved(), QStringList{"QR Kodu(1).png"});
-    checkSavedCode(home.code(1), picture, "abc", 85);
+    checkSavedCode(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
 }
 
 namespace {
-// One save through route in a process of its own, its system calls
-// recorded (see SyscallLog.cpp); the record, one call a line. failUnlink:
-// the removal of names holding it fails.
-QList<QByteArray> recordedSave(const Home& home, WriteRoute route, const QByteArray& failUnlink = {})
-{
-    const QString log = home.at("calls.log");
-    QProcess saver;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LD_PRELOAD", TEKMIRA_SYSCALLLOG);
-    env.insert("TEKMIRA_SYSCALL_LOG", log);
-    env.insert("TEKMIRA_FAIL_UNLINK", QString::fromUtf8(failUnlink));
-    // A sanitized saver: its runtime is not the first library loaded.
-    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-    saver.setProcessEnvironment(env);
-    saver.setProcessChannelMode(QProcess::ForwardedChannels);
-    saver.start(TEKMIRA_SAVEONCE, {QString::number(int(route))});
-    if (!saver.waitForFinished(30000) || saver.exitStatus() != QProcess::NormalExit || saver.exitCode() != 0)
-        return {};
-    QList<QByteArray> calls = readAll(log).split('\n');
-    calls.removeAll(QByteArray());
-    QFile::remove(log);
-    return calls;
-}
-
 qsizetype indexOf(const QList<QByteArray>& calls, const QByteArray& start, qsizetype from = 0)
 {
     for (qsizetype i = from; i < calls.size(); ++i)

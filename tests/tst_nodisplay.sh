@@ -3,9 +3,10 @@
 # SPDX-License-Identifier: MIT
 # The program started where no window system can be reached: one line on
 # standard error, Turkish then English, exit status 1, no abort: with no
-# display named, with a display named that is not there, and with a forced
-# platform that cannot be opened. With a platform forced that needs no
-# display it still starts.
+# display named, with a display named that is not there, with one that
+# never answers (a silent X server, an authority file that never ends:
+# after a few seconds), and with a forced platform that cannot be opened.
+# With a platform forced that needs no display it still starts.
 #   tst_nodisplay.sh PROGRAM
 set -uo pipefail
 program=$1
@@ -44,9 +45,20 @@ reached='Grafik ekran bulunamadı (DISPLAY ya da WAYLAND_DISPLAY ulaşılabilir 
 forced='Grafik ekran bulunamadı (QT_QPA_PLATFORM ile seçilen ortam açılamadı). / No graphical display found (the platform that QT_QPA_PLATFORM names cannot be opened).'
 runtime=$work/runtime
 mkdir -m 700 "$runtime"
-for display in 1099 1098 1097; do
-    [[ -e /tmp/.X11-unix/X$display ]] || break
+# A display number no server holds: no socket or lock file, and no socket
+# in the abstract namespace either (a server in another mount namespace,
+# such as a chroot's, has only that one).
+display=
+for candidate in $(seq 1099 -1 1000); do
+    if [[ ! -e /tmp/.X11-unix/X$candidate && ! -e /tmp/.X$candidate-lock ]] \
+        && ! grep -q "@/tmp/.X11-unix/X$candidate\$" /proc/net/unix; then
+        display=$candidate
+        break
+    fi
 done
+if [[ -z $display ]]; then
+    echo "FAIL: no free display number between 1000 and 1099"; exit 1
+fi
 unreachable() {
     local expected=$1
     shift
@@ -65,6 +77,31 @@ unreachable "$reached" WAYLAND_DISPLAY=bogus DISPLAY=":$display"
 unreachable "$forced" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=bogus
 unreachable "$forced" QT_QPA_PLATFORM=xcb
 unreachable "$forced" QT_QPA_PLATFORM=nosuchplatform
+
+# An X server that takes the connection and never answers, and authority
+# files that never end (a FIFO no one writes, /dev/zero): the start gives
+# up after a few seconds, with the same line. The silent server listens on
+# the free display's socket in the abstract namespace, where the X library
+# looks first, so nothing is made in the shared /tmp/.X11-unix.
+python3 -c '
+import socket, sys
+server = socket.socket(socket.AF_UNIX)
+server.bind("\0/tmp/.X11-unix/X" + sys.argv[1])
+server.listen(8)
+print(flush=True)
+held = []
+while True:
+    held.append(server.accept()[0])
+' "$display" >"$work/listening" &
+silent=$!
+for _ in $(seq 100); do [[ -s "$work/listening" ]] && break; sleep 0.05; done
+mkfifo "$work/authority"
+touch "$work/noauthority"
+unreachable "$reached" DISPLAY=":$display" XAUTHORITY="$work/noauthority"
+unreachable "$reached" DISPLAY=":$display" XAUTHORITY="$work/authority"
+unreachable "$reached" DISPLAY=":$display" XAUTHORITY=/dev/zero
+kill "$silent"
+wait "$silent" 2>/dev/null
 if compgen -G 'core*' >/dev/null; then
     echo "FAIL: a core file was left"; fail=1
 fi

@@ -6,7 +6,8 @@
 # the signal as its sender expects); by SIGKILL its folder stays, and the
 # next copy's first drag removes it, never a running copy's. Losing the X
 # server (exit() in Qt's xcb plugin) or the Wayland compositor (Qt's
-# qFatal) removes the folder too.
+# qFatal) removes the folder too. Standard error a pipe no one reads and a
+# file size limit of 0 end nothing: the write fails and the program runs on.
 #   tst_signals.sh PROGRAM DRAG_PROBE
 set -uo pipefail
 set -m # job control: background copies get SIGINT as any program would
@@ -103,6 +104,43 @@ if start QT_QPA_PLATFORM=offscreen; then
         ended 143 "the second copy"
     fi
 fi
+
+# Standard error a pipe whose reader has gone (SIGPIPE at the first
+# message), and no room for any file (SIGXFSZ at the drag's file): the
+# write fails and the program goes on, until SIGTERM ends it as always.
+# lived WHAT: waits for the probe's drag; the copy must then still run.
+lived() {
+    local what=$1
+    for _ in $(seq 200); do
+        grep -q dragging "$work/out" 2>/dev/null && break
+        kill -0 "$copy" 2>/dev/null || break
+        sleep 0.05
+    done
+    if ! kill -0 "$copy" 2>/dev/null; then
+        wait "$copy"
+        echo "FAIL: $what: ended by itself, status $?"; cat "$work/out" "$work/err"; fail=1
+        return
+    fi
+    kill -TERM "$copy"
+    held=
+    ended 143 "$what"
+}
+exec {gone}> >(true)
+wait $!
+: >"$work/out"
+env QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='*.debug=true' LD_PRELOAD="$probe" "$program" \
+    >"$work/out" 2>&"$gone" &
+copy=$!
+pids+=("$copy")
+exec {gone}>&-
+lived "standard error a pipe no one reads"
+# The output goes through cat, which has no limit of its own.
+: >"$work/out"
+bash -c 'ulimit -f 0 && exec env "$@"' limited QT_QPA_PLATFORM=offscreen LD_PRELOAD="$probe" "$program" \
+    > >(cat >"$work/out") 2> >(cat >"$work/err") &
+copy=$!
+pids+=("$copy")
+lived "a file size limit of 0"
 
 # The display server goes away while the copy holds its folder.
 missing() {

@@ -99,10 +99,11 @@ void TestSuruklemeKlasoru::madeOnlyInASafeFolder()
         named = "calisma";
         break;
     case Runtime::OtherUsers:
-        if (::geteuid() != 0)
-            QSKIP("giving the folder to another user needs root");
         QVERIFY(::chmod(named, 0700) == 0);
-        QVERIFY(::chown(named, 65534, 65534) == 0);
+        // EPERM: not root; EINVAL: a user namespace (sbuild's) that maps no other user.
+        if (::chown(named, 65534, 65534) != 0 && (errno == EPERM || errno == EINVAL))
+            QSKIP("giving the folder to another user needs root, and another user mapped to give it to");
+        QCOMPARE(QFileInfo(folder).ownerId(), 65534u);
         break;
     }
     ScopedEnv xdg("XDG_RUNTIME_DIR", named);

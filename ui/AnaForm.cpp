@@ -17,6 +17,7 @@
 #include "TelefonResmi.h"
 #include "ToolTip.h"
 #include "WindowRegistry.h"
+#include "WindowRules.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QTextBoundaryFinder>
 #include <QWindow>
@@ -289,6 +291,46 @@ void AnaForm::InitializeDrag()
 {
     KareKodResim->setDragEnabled(true);
     connect(KareKodResim, &PictureBox::itemDrag, this, &AnaForm::KareKodResim_ItemDrag);
+}
+
+bool AnaForm::event(QEvent* event)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    // A fractional scale arrives after the window is made (Wayland), and
+    // changes when the window moves to another screen.
+    if (event->type() == QEvent::DevicePixelRatioChange)
+        FitDevicePixels();
+#endif
+    return QWidget::event(event);
+}
+
+void AnaForm::changeEvent(QEvent* event)
+{
+    // The maximise box is off, and so is every other way to maximise; the
+    // border still resizes.
+    if (event->type() == QEvent::WindowStateChange)
+        WindowRules::keepUnmaximised(this);
+    QWidget::changeEvent(event);
+}
+
+void AnaForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FitDevicePixels();
+}
+
+void AnaForm::FitDevicePixels()
+{
+    // At 1.25 the window's 289 rows would be 361.25 device pixels: the
+    // compositor stretches the buffer to its own rounding, and the code gets
+    // grey rows. 292 rows are 365.
+    const double ratio = devicePixelRatioF();
+    const QSize least = WindowRules::wholeOnDevice(ClientSize, ratio, true);
+    if (minimumSize() != least)
+        setMinimumSize(least);
+    const QSize fitted = WindowRules::wholeOnDevice(size(), ratio, false, least);
+    if (fitted != size())
+        resize(fitted);
 }
 
 void AnaForm::showEvent(QShowEvent* event)

@@ -45,8 +45,11 @@ signals:
     void closed();
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
     // Runs a drag of the code that KareKodResim_ItemDrag has prepared. Here it
     // goes to the window system, which deletes the drag once it is over.
@@ -62,6 +65,9 @@ private:
     // out of the window.
     void InitializeKeys();
     void InitializeDrag();
+    // Keeps the window a whole number of device pixels wide and high at a
+    // fractional screen scale, its least size included.
+    void FitDevicePixels();
 
     void Form1_Load();
     void OlusturBtn_Click();

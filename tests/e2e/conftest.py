@@ -85,7 +85,8 @@ def weston(request):
 @pytest.fixture
 def sway(request):
     """Sway's headless backend: Wayland with a seat (a virtual keyboard and
-    pointer), run as the unprivileged user nobody."""
+    pointer), run as the user who runs the tests (as nobody when that is
+    root)."""
     yield from open_session(request, "sway")
 
 

@@ -6,8 +6,9 @@ Session(kind) starts, each as its own process and stopped by its process
 id: the display server (Xvfb with openbox or xfwm4, or weston's headless
 backend), a session bus under dbus-run-session, at-spi-bus-launcher, and
 then the program; or sway's headless backend, whose seat gets a keyboard
-(wtype) and a pointer (tekmira_pointer), all of it (sway refuses root) as
-the unprivileged user nobody, in a scratch folder of that user's. Anything
+(wtype) and a pointer (tekmira_pointer), all of it as the user who runs
+the tests, or, when that is root (sway refuses root), as the unprivileged
+user nobody, in a scratch folder of that user's. Anything
 else a test needs beside them (a screen reader, a drop target) is started
 with spawn() and stopped the same way. HOME, XDG_CONFIG_HOME and
 XDG_RUNTIME_DIR point into one scratch folder, with a Pictures folder named
@@ -48,7 +49,7 @@ KINDS = {
     "xfwm4": dict(server=X11, window_manager="xfwm4", cannot={}),
     "weston": dict(server=WAYLAND, window_manager=None,
                    cannot={"seat": NO_SEAT, "screen": NO_SCREEN, "placing": NO_PLACING}),
-    "sway": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}, user="nobody"),
+    "sway": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}, root_as="nobody"),
 }
 
 # The screen of every session.
@@ -135,8 +136,10 @@ class Session:
         self.server = KINDS[kind]["server"]
         self.window_manager = KINDS[kind]["window_manager"]
         self.cannot = KINDS[kind]["cannot"]
-        # The unprivileged user the session's processes run as, if not root.
-        self.user = KINDS[kind].get("user")
+        # The unprivileged user the session's processes run as when the
+        # tests run as root and the server refuses root; otherwise they run
+        # as whoever runs the tests.
+        self.user = KINDS[kind].get("root_as") if os.geteuid() == 0 else None
         self.pointer = None
         self.program_path = program
         self.pointer_helper = pointer

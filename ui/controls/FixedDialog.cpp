@@ -3,14 +3,19 @@
 #include "FixedDialog.h"
 
 #include "Look.h"
+#include "WindowRules.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QScreen>
+#include <QWindow>
 
 namespace Tekmira {
 
 FixedDialog::FixedDialog(QWidget* parent) : QDialog(parent)
 {
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &FixedDialog::focusWindowChanged);
 }
 
 void FixedDialog::setLook(const QString& title, QSize clientSize, const QColor& background, const QFont& font)
@@ -43,9 +48,47 @@ void FixedDialog::showEvent(QShowEvent* event)
 {
     if (!placed_) {
         placed_ = true;
-        Look::centreOnScreen(this);
+        const QWindow* owner = windowHandle() ? windowHandle()->transientParent() : nullptr;
+        if (owner && owner->isVisible()) {
+            // Client area over client area; where the compositor places
+            // windows itself (Wayland) it does the same for a modal dialog.
+            QRect area = geometry();
+            area.moveCenter(owner->geometry().center());
+            if (const QScreen* screen = owner->screen()) {
+                const QRect room = screen->availableGeometry();
+                area.moveLeft(qBound(room.left(), area.left(), qMax(room.left(), room.right() - area.width())));
+                area.moveTop(qBound(room.top(), area.top(), qMax(room.top(), room.bottom() - area.height())));
+            }
+            move(area.topLeft() - (geometry().topLeft() - pos()));
+        } else {
+            Look::centreOnScreen(this);
+        }
     }
     QDialog::showEvent(event);
+}
+
+void FixedDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        WindowRules::keepUnmaximised(this);
+        // Minimised, it would leave the window it blocks with nothing to
+        // unblock it on the screen.
+        if (windowState() & Qt::WindowMinimized)
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    QDialog::changeEvent(event);
+}
+
+void FixedDialog::focusWindowChanged(QWindow* focused)
+{
+    if (!focused || QApplication::activeModalWidget() != this || !windowHandle()
+        || focused != windowHandle()->transientParent())
+        return;
+    // The window this one blocks took the focus (a click, a switch of
+    // windows): it can do nothing, so the one that can comes back.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
 }
 
 } // namespace Tekmira

@@ -5,13 +5,18 @@
 #include <QDialog>
 
 class QLabel;
+class QWindow;
 
 namespace Tekmira {
 
 // What the two information windows share: a fixed single border with only
 // the close box, no window icon, a background colour and black text, and a
-// first opening in the middle of the screen. Closing only hides the window,
-// so the next opening shows the same one as it was.
+// first opening in the middle of the window it belongs to (its transient
+// parent), or of the screen. Closing only hides the window, so the next
+// opening shows the same one as it was. While it blocks that window it
+// never goes out of sight: not maximised, not minimised, and brought back,
+// raised and focused, when the blocked window takes the focus (where the
+// compositor knows no modal windows and lets a click through).
 class FixedDialog : public QDialog {
     Q_OBJECT
 public:
@@ -26,8 +31,11 @@ protected:
     static void placeSizedToText(QLabel* label, int x, int y, const QString& text);
 
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void focusWindowChanged(QWindow* focused);
+
     bool placed_ = false;
 };
 

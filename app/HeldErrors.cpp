@@ -1,0 +1,138 @@
+// SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+// SPDX-License-Identifier: MIT
+#include "HeldErrors.h"
+
+#include <csignal>
+#include <cstdio>
+#include <iterator>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace Tekmira {
+
+namespace {
+
+constexpr int Crashes[] = {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+
+// What the crash handlers need: the held output and the real standard
+// error, -1 while nothing is held.
+volatile sig_atomic_t crashHeld = -1;
+volatile sig_atomic_t crashSaved = -1;
+struct sigaction previous[std::size(Crashes)]{};
+
+// The line that stands for a platform that never opens, while one is bound.
+const char* volatile giveUpLine = nullptr;
+struct sigaction previousAlarm{};
+
+// Only what a signal handler may call.
+void giveOutHeld(int held) noexcept
+{
+    if (::lseek(held, 0, SEEK_SET) != 0)
+        return;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(held, buffer, sizeof buffer)) > 0) {
+        if (::write(STDERR_FILENO, buffer, std::size_t(n)) != n)
+            break;
+    }
+}
+
+void onCrash(int number, siginfo_t* info, void*)
+{
+    const int held = crashHeld;
+    const int saved = crashSaved;
+    crashHeld = -1;
+    crashSaved = -1;
+    if (saved >= 0 && ::dup2(saved, STDERR_FILENO) >= 0)
+        giveOutHeld(held);
+    for (std::size_t i = 0; i < std::size(Crashes); ++i) {
+        if (Crashes[i] == number)
+            ::sigaction(number, &previous[i], nullptr);
+    }
+    // A fault comes again by itself once this returns; a signal that was
+    // sent (abort() sends one) is sent again, to what handled it before.
+    if (info->si_code <= 0)
+        ::raise(number);
+}
+
+void onGiveUp(int)
+{
+    const char* line = giveUpLine;
+    const int saved = crashSaved;
+    if (line) {
+        std::size_t length = 0;
+        while (line[length] != 0)
+            ++length;
+        if (::write(saved >= 0 ? saved : STDERR_FILENO, line, length) < 0) {
+            // Nowhere to say it: the status says it still.
+        }
+    }
+    ::_exit(1);
+}
+
+} // namespace
+
+HeldErrors::HeldErrors() noexcept
+{
+    held_ = ::memfd_create("tekmira-baslangic", MFD_CLOEXEC);
+    if (held_ < 0)
+        return;
+    std::fflush(stderr);
+    saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (saved_ < 0 || ::dup2(held_, STDERR_FILENO) < 0) {
+        closeAll();
+        return;
+    }
+    crashHeld = held_;
+    crashSaved = saved_;
+    for (std::size_t i = 0; i < std::size(Crashes); ++i) {
+        struct sigaction action{};
+        action.sa_sigaction = &onCrash;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_SIGINFO;
+        ::sigaction(Crashes[i], &action, &previous[i]);
+    }
+}
+
+void HeldErrors::giveUpAfter(unsigned seconds, const char* line) noexcept
+{
+    giveUpLine = line;
+    struct sigaction action{};
+    action.sa_handler = &onGiveUp;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(SIGALRM, &action, &previousAlarm) == 0)
+        ::alarm(seconds);
+}
+
+void HeldErrors::release(bool giveOut) noexcept
+{
+    if (giveUpLine) {
+        ::alarm(0);
+        ::sigaction(SIGALRM, &previousAlarm, nullptr);
+        giveUpLine = nullptr;
+    }
+    if (saved_ < 0)
+        return;
+    for (std::size_t i = 0; i < std::size(Crashes); ++i)
+        ::sigaction(Crashes[i], &previous[i], nullptr);
+    crashHeld = -1;
+    crashSaved = -1;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    if (giveOut)
+        giveOutHeld(held_);
+    closeAll();
+}
+
+void HeldErrors::closeAll() noexcept
+{
+    if (saved_ >= 0)
+        ::close(saved_);
+    if (held_ >= 0)
+        ::close(held_);
+    saved_ = held_ = -1;
+}
+
+} // namespace Tekmira
