@@ -6,6 +6,7 @@
 #include "Decoders.h"
 #include "KodSurukle.h"
 #include "LimitedTextEdit.h"
+#include "Oracle.h"
 #include "PictureBox.h"
 #include "PicturesHome.h"
 #include "ScopedEnv.h"
@@ -29,7 +30,6 @@
 #include <vector>
 
 using namespace Tekmira;
-using Tekmira::Testing::decodeWithZxing;
 using Tekmira::Testing::PicturesHome;
 
 namespace {
@@ -147,16 +147,14 @@ void TestAnaFormDrag::dragOffersTheCodeAndLeavesTheRestAlone()
     QVERIFY(offered.formats.contains("image/png"));
     QVERIFY(offered.formats.contains("text/uri-list"));
     QCOMPARE(offered.pixmap, QSize(85, 85));
-    const auto read = decodeWithZxing(QImage::fromData(offered.png, "PNG"));
-    QVERIFY(read);
-    QCOMPARE(read->bytes, QByteArray("abc"));
+    TEKMIRA_COMPARE_DECODED(QImage::fromData(offered.png, "PNG"), QByteArray("abc"));
 
-    // The file: "QR Kodu.png", the same bytes, in a folder of the user's
+    // The file: the drag's name ("QR Kodu.png"), the same bytes, in a folder of the user's
     // alone inside the runtime folder.
     QCOMPARE(offered.urls.size(), 1);
     QVERIFY(offered.urls.front().isLocalFile());
     const QString file = offered.urls.front().toLocalFile();
-    QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("QR Kodu.png"));
+    QCOMPARE(QFileInfo(file).fileName(), Oracle::SurukleDosyaAdi);
     QCOMPARE(contents(file), offered.png);
     const QDir runtimeDir(runtime.path());
     const QStringList made = runtimeDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -170,10 +168,10 @@ void TestAnaFormDrag::dragOffersTheCodeAndLeavesTheRestAlone()
     QCOMPARE(w->resim->image(), before);
     QCOMPARE(w->form->pos(), at);
     QVERIFY(home.saved().isEmpty());
-    QCOMPARE(w->save(), QStringLiteral("Kaydetme başarılı(Kaydedilen yol: %1)").arg(home.pictures));
-    QCOMPARE(home.saved(), QStringList{"QR Kodu(1).png"});
+    QCOMPARE(w->save(), Oracle::kaydetmeBasarili(home.pictures));
+    QCOMPARE(home.saved(), QStringList{Oracle::kayitAdi(1)});
     // A save writes exactly what the drag offered.
-    QCOMPARE(contents(home.pictures + "/QR Kodu(1).png"), offered.png);
+    QCOMPARE(contents(home.code(1)), offered.png);
 
     // The folder goes with the window, when the program ends.
     w.reset();
@@ -195,11 +193,8 @@ void TestAnaFormDrag::eachDragHasAFileOfItsOwn()
     const QString second = w.form->drags[1].urls.value(0).toLocalFile();
     QVERIFY(!first.isEmpty() && first != second);
     // A drop still reading the first file gets the first code.
-    const auto a = decodeWithZxing(QImage(first));
-    const auto b = decodeWithZxing(QImage(second));
-    QVERIFY(a && b);
-    QCOMPARE(a->bytes, QByteArray("ilk"));
-    QCOMPARE(b->bytes, QByteArray("ikinci"));
+    TEKMIRA_COMPARE_DECODED(QImage(first), QByteArray("ilk"));
+    TEKMIRA_COMPARE_DECODED(QImage(second), QByteArray("ikinci"));
 }
 
 void TestAnaFormDrag::withoutARuntimeFolderTheTempFolderServes_data()
@@ -305,7 +300,7 @@ void TestAnaFormDrag::dragInTheRealWindowChangesNothing()
     QVERIFY(home.saved().isEmpty());
     QCOMPARE(QDir(runtime.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
     QTest::mouseClick(form->findChild<QPushButton*>("KaydetBtn"), Qt::LeftButton);
-    QCOMPARE(home.saved(), QStringList{"QR Kodu(1).png"});
+    QCOMPARE(home.saved(), QStringList{Oracle::kayitAdi(1)});
 }
 
 QTEST_MAIN(TestAnaFormDrag)

@@ -3,6 +3,7 @@
 #include "DurableWrite.h"
 #include "KareKod.h"
 #include "KodKaydet.h"
+#include "Oracle.h"
 #include "PicturesHome.h"
 #include "SavedCode.h"
 
@@ -130,7 +131,10 @@ private:
 
 bool isCodeName(const QString& name)
 {
-    static const QRegularExpression code(QStringLiteral("^QR Kodu\\([0-9]+\\)\\.png$"));
+    static const QStringList around = Oracle::KayitAdiKalibi.split(QStringLiteral("%1"));
+    static const QRegularExpression code(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(around.first()) + QStringLiteral("[0-9]+")
+                                            + QRegularExpression::escape(around.last())));
     return code.match(name).hasMatch();
 }
 
@@ -385,7 +389,8 @@ void TestDurableWrite::picturesFolderAsNamed()
     QCOMPARE(sonuc.klasor(), saved.isNull() ? QString() : QFile::decodeName(base + saved));
     QCOMPARE(sayac, saved.isNull() ? 1 : 2);
     for (const QByteArray& folder : folders)
-        QCOMPARE(entriesIn(base + folder), folder == saved ? QList<QByteArray>{"QR Kodu(1).png"} : QList<QByteArray>());
+        QCOMPARE(entriesIn(base + folder),
+                 folder == saved ? QList<QByteArray>{QFile::encodeName(Oracle::kayitAdi(1))} : QList<QByteArray>());
 }
 
 namespace {
@@ -491,8 +496,8 @@ void TestDurableWrite::writableButUnreadableFolder()
     QCOMPARE(saveOnce(route, {saver}, &said), 0);
     QCOMPARE(said, home.pictures);
     QCOMPARE(::chmod(pictures.constData(), 0700), 0);
-    QCOMPARE(home.saved(), QStringList{"QR Kodu(1).png"});
-    checkSavedCode(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
+    QCOMPARE(home.saved(), QStringList{Oracle::kayitAdi(1)});
+    TEKMIRA_CHECK_SAVED_CODE(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
 }
 
 namespace {
@@ -513,12 +518,12 @@ void TestDurableWrite::eachRouteSyncsBeforeNaming_data()
     QTest::addColumn<WriteRoute>("route");
     QTest::addColumn<QByteArray>("naming");
     QTest::addColumn<QByteArray>("made"); // the call that tells the file's inode
-    const QByteArray named = "name QR Kodu(1).png ";
+    const QByteArray named = "name " + Oracle::kayitAdi(1).toUtf8() + ' ';
     QTest::addRow("unnamed file") << WriteRoute::UnnamedFile << named << named;
     QTest::addRow("hidden name") << WriteRoute::HiddenName << named << named;
     QTest::addRow("hidden name, renamed") << WriteRoute::HiddenRename << named << named;
     QTest::addRow("exclusive create") << WriteRoute::ExclusiveCreate << QByteArray("unlink .tekmira-")
-                                      << QByteArray("create QR Kodu(1).png ");
+                                      << "create " + Oracle::kayitAdi(1).toUtf8() + ' ';
 }
 
 void TestDurableWrite::eachRouteSyncsBeforeNaming()
@@ -530,7 +535,7 @@ void TestDurableWrite::eachRouteSyncsBeforeNaming()
     const QList<QByteArray> calls = recordedSave(home, route);
     QVERIFY2(!calls.isEmpty(), "the save did not go through");
     const QByteArray record = calls.join('\n');
-    checkSavedCode(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
 
     const qsizetype madeAt = indexOf(calls, made);
     QVERIFY2(madeAt >= 0, record.constData());
@@ -560,13 +565,13 @@ void TestDurableWrite::helperLeftByAFailedRemovalGoesNextSave()
     QVERIFY(!recordedSave(home, WriteRoute::HiddenName, ".tekmira-").isEmpty());
     const QStringList left = home.saved();
     QCOMPARE(left.size(), 2);
-    QCOMPARE(left[1], QStringLiteral("QR Kodu(1).png"));
+    QCOMPARE(left[1], Oracle::kayitAdi(1));
     QVERIFY2(left[0].startsWith(".tekmira-") && left[0].endsWith(".tmp"), qPrintable(left[0]));
 
     ForceWriteRoute(WriteRoute::HiddenName);
     int sayac = 1;
     QCOMPARE(KodKaydet(KareKodOlustur(QStringLiteral("abc"), 1), sayac).klasor(), home.pictures);
-    QCOMPARE(home.saved(), QStringList({"QR Kodu(1).png", "QR Kodu(2).png"}));
+    QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2}));
 }
 
 namespace {
@@ -595,7 +600,7 @@ void TestDurableWrite::onlyWhatADeadSaveLeftGoes()
     Home home;
     const QString helper = QStringLiteral("Resimler/.tekmira-olu.tmp");
     const QString marker = QStringLiteral("Resimler/.tekmira-olu-1.part");
-    const QString code = QStringLiteral("Resimler/QR Kodu(1).png");
+    const QString code = "Resimler/" + Oracle::kayitAdi(1);
     home.put("elsewhere.png", "not the code's");
     switch (planted) {
     case Planted::Helper:
@@ -624,13 +629,13 @@ void TestDurableWrite::onlyWhatADeadSaveLeftGoes()
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
     QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
     const int n = sayac - 1;
-    checkSavedCode(home.code(n), picture, "abc", 85);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(n), picture, "abc", 85);
     if (goes) {
         // Gone, and the number is free again.
-        QCOMPARE(home.saved(), QStringList{"QR Kodu(1).png"});
+        QCOMPARE(home.saved(), QStringList{Oracle::kayitAdi(1)});
     } else {
         QMap<QString, QByteArray> after = home.snapshot();
-        QVERIFY(after.remove(QStringLiteral("Resimler/QR Kodu(%1).png").arg(n)) == 1);
+        QVERIFY(after.remove("Resimler/" + Oracle::kayitAdi(n)) == 1);
         QCOMPARE(after, before);
     }
 }
@@ -671,7 +676,7 @@ void TestDurableWrite::eachCodeAppearsComplete()
         QCOMPARE(sayac, n + 1);
         QCOMPARE(namedWhileWriting, inPlace);
 
-        const QString name = QStringLiteral("QR Kodu(%1).png").arg(n);
+        const QString name = Oracle::kayitAdi(n);
         const QList<FolderWatch::Event> events = watch.take();
         qsizetype appeared = -1;
         bool writtenAfter = false;
@@ -693,7 +698,7 @@ void TestDurableWrite::eachCodeAppearsComplete()
         QCOMPARE(writtenAfter, inPlace);
         QCOMPARE(helpersMade.size(), withHelper ? 1 : 0);
         QCOMPARE(helpersGone, helpersMade);
-        checkSavedCode(home.code(n), picture, text, 4 * (17 + 4 * n) + 1);
+        TEKMIRA_CHECK_SAVED_CODE(home.code(n), picture, text, 4 * (17 + 4 * n) + 1);
         if (QTest::currentTestFailed())
             return;
     }
@@ -769,7 +774,7 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     const int mine = leftover == Leftover::HalfCode ? 2 : 1;
     QCOMPARE(sayac, mine + 1);
     QStringList alongside = whileWriting;
-    alongside.append(QStringLiteral("QR Kodu(%1).png").arg(mine));
+    alongside.append(Oracle::kayitAdi(mine));
     alongside.sort();
     QCOMPARE(home.saved(), alongside);
 
@@ -783,9 +788,9 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     QStringList codes, others;
     for (const QString& name : home.saved())
         (isCodeName(name) ? codes : others).append(name);
-    QStringList expected{QStringLiteral("QR Kodu(%1).png").arg(mine)};
+    QStringList expected{Oracle::kayitAdi(mine)};
     if (leftover == Leftover::HalfCode)
-        expected.prepend("QR Kodu(1).png");
+        expected.prepend(Oracle::kayitAdi(1));
     QCOMPARE(codes, expected);
     QCOMPARE(others.size(), leftover == Leftover::Nothing ? 0 : 1);
     if (leftover == Leftover::HalfCode) {
@@ -800,9 +805,9 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     sayac = 1;
     QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
     QCOMPARE(sayac, 3 - mine + 1);
-    QCOMPARE(home.saved(), QStringList({"QR Kodu(1).png", "QR Kodu(2).png"}));
-    checkSavedCode(home.code(1), picture, "abc", 85);
-    checkSavedCode(home.code(2), picture, "abc", 85);
+    QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2}));
+    TEKMIRA_CHECK_SAVED_CODE(home.code(1), picture, "abc", 85);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(2), picture, "abc", 85);
 }
 
 void TestDurableWrite::savesOnFat_data()
@@ -840,10 +845,10 @@ void TestDurableWrite::savesOnFat()
         QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
         QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
         QCOMPARE(sayac, 4);
-        QCOMPARE(home.saved(), QStringList({"QR Kodu(1).png", "QR Kodu(2).png", "QR Kodu(3).png"}));
+        QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2, 3}));
         QCOMPARE(readAll(home.code(1)), QByteArray("earlier"));
-        checkSavedCode(home.code(2), picture, "USB", 85);
-        checkSavedCode(home.code(3), picture, "USB", 85);
+        TEKMIRA_CHECK_SAVED_CODE(home.code(2), picture, "USB", 85);
+        TEKMIRA_CHECK_SAVED_CODE(home.code(3), picture, "USB", 85);
     } else {
         QVERIFY(!KodKaydet(picture, sayac).basarili());
         QCOMPARE(sayac, 1);

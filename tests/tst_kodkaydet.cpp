@@ -3,6 +3,7 @@
 #include "DurableWrite.h"
 #include "KareKod.h"
 #include "MainWindowDriver.h"
+#include "Oracle.h"
 #include "PicturesHome.h"
 #include "SavedCode.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 using Home = PicturesHome;
 
-const QString failed = QStringLiteral("Kaydetme başarısız");
+const QString failed = Oracle::KaydetmeBasarisiz;
 
 // What already holds a code's name in the folder: a file from an earlier
 // run, a folder, a link to nothing, a link to a file outside the folder.
@@ -34,7 +35,7 @@ enum class Failure { EmptyText, NoImage, NoFolder };
 
 QString succeeded(const QString& folder)
 {
-    return QStringLiteral("Kaydetme başarılı(Kaydedilen yol: ") + folder + u')';
+    return Oracle::kaydetmeBasarili(folder);
 }
 
 } // namespace
@@ -91,10 +92,10 @@ void TestKodKaydet::savesAreNumberedFromOne()
     w.create(text, QStringLiteral("117x117"));
     QCOMPARE(w.save(), succeeded(home.pictures));
 
-    QCOMPARE(home.saved(), QStringList({"QR Kodu(1).png", "QR Kodu(2).png", "QR Kodu(3).png"}));
-    checkSavedCode(home.code(1), abc, "abc", 85);
-    checkSavedCode(home.code(2), abc, "abc", 85);
-    checkSavedCode(home.code(3), w.resim->image(), text.toUtf8(), 117);
+    QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2, 3}));
+    TEKMIRA_CHECK_SAVED_CODE(home.code(1), abc, "abc", 85);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(2), abc, "abc", 85);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(3), w.resim->image(), text.toUtf8(), 117);
     QCOMPARE(readAll(home.code(2)), readAll(home.code(1)));
 }
 
@@ -128,7 +129,7 @@ void TestKodKaydet::takenNamesAreNeverReplaced()
     QVERIFY(KareKodOlustur(QStringLiteral("eski kod"), 2).save(&buffer, "PNG"));
     home.put("elsewhere.png", earlier);
     for (const auto& [number, holder] : taken) {
-        const QString name = QStringLiteral("Resimler/QR Kodu(%1).png").arg(number);
+        const QString name = "Resimler/" + Oracle::kayitAdi(number);
         switch (holder) {
         case Holder::Code:
             home.put(name, earlier);
@@ -150,13 +151,13 @@ void TestKodKaydet::takenNamesAreNeverReplaced()
     w.create(QStringLiteral("yeni"));
     for (int n : numbers) {
         QCOMPARE(w.save(), succeeded(home.pictures));
-        checkSavedCode(home.code(n), w.resim->image(), "yeni", 85);
+        TEKMIRA_CHECK_SAVED_CODE(home.code(n), w.resim->image(), "yeni", 85);
     }
 
     // Everything that was there is there unchanged, and only the two codes were added.
     QMap<QString, QByteArray> after = home.snapshot();
     for (int n : numbers)
-        QVERIFY(after.remove(QStringLiteral("Resimler/QR Kodu(%1).png").arg(n)) == 1);
+        QVERIFY(after.remove("Resimler/" + Oracle::kayitAdi(n)) == 1);
     QCOMPARE(after, before);
 }
 
@@ -200,7 +201,7 @@ void TestKodKaydet::failedSaveKeepsTheNumber()
         w.create(QStringLiteral("abc"));
     QCOMPARE(w.save(), succeeded(home.pictures));
     QVERIFY(w.kaydet->isEnabled());
-    checkSavedCode(home.code(number), w.resim->image(), "abc", 85);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(number), w.resim->image(), "abc", 85);
     QVERIFY(!QFileInfo::exists(home.code(number + 1)));
 }
 

@@ -3,6 +3,7 @@
 // The drag folder: where it may be made, what removing it may touch, and
 // the folders that copies which died left behind.
 #include "KodSurukle.h"
+#include "Oracle.h"
 #include "ScopedEnv.h"
 
 #include <QDir>
@@ -176,7 +177,7 @@ void TestSuruklemeKlasoru::deadCopiesFoldersGoRunningCopiesStay()
     const QString running = QString::fromLatin1(SurukleKlasoruOneki) + "canli123";
     for (const QString& folder : {dead, running}) {
         QVERIFY(dir.mkpath(folder + "/1") && dir.mkpath(folder + "/2"));
-        QVERIFY(writeFile(dir.filePath(folder + "/1/QR Kodu.png"), png));
+        QVERIFY(writeFile(dir.filePath(folder + "/1/" + Oracle::SurukleDosyaAdi), png));
     }
     QVERIFY(QFile::link(runtime.path(), dir.filePath(dead + "/2/geri")));
     const int lock = ::open(QFile::encodeName(dir.filePath(running)), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -189,7 +190,7 @@ void TestSuruklemeKlasoru::deadCopiesFoldersGoRunningCopiesStay()
         SuruklemeKlasoru klasor;
         QVERIFY(!klasor.yol().isEmpty());
         QVERIFY(!QFileInfo::exists(dir.filePath(dead)));
-        QVERIFY(QFileInfo::exists(dir.filePath(running + "/1/QR Kodu.png")));
+        QVERIFY(QFileInfo::exists(dir.filePath(running + "/1/" + Oracle::SurukleDosyaAdi)));
         QVERIFY(QFileInfo::exists(dir.filePath("baska-program")));
 
         // Its own folder is locked in turn, so the next copy leaves it be.
