@@ -9,6 +9,7 @@ import os
 import shutil
 import subprocess
 import time
+import urllib.parse
 
 import pytest
 
@@ -578,7 +579,7 @@ def test_drag_out(desktop, drop_target):
     check(s.decode(out + ".png") == "sürükle".encode(), "the dropped code does not read back")
     with open(out + ".uris") as f:
         uris = f.read().split()
-    check(len(uris) == 1 and uris[0].endswith("/QR%20Kodu.png"), f"the dropped files: {uris}")
+    check(len(uris) == 1 and uris[0].endswith("/" + urllib.parse.quote(facts.DRAG_FILE_NAME)), f"the dropped files: {uris}")
     with open(out + ".file", "rb") as f, open(reference, "rb") as r:
         check(f.read() == r.read(), "the dropped file is not the saved code's bytes")
     s.stop(target)
