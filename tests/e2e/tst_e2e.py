@@ -370,8 +370,19 @@ def test_clipboard(desktop):
     main.create("menü")
     other = save(s, main, 2)
     px, py, pw, ph = s.on_screen(main.resim)
-    s.click(px + pw // 2, py + ph // 2, button=3)
-    time.sleep(0.3)
+    x, y = px + pw // 2, py + ph // 2
+    # The menu is on no bus: it is open once it is on the screen, where it
+    # opens at the pointer, to the right and below. The part compared
+    # leaves the pointer itself out.
+
+    def part(name):
+        shot = s.screenshot(os.path.join(s.root, f"{name}.png"))
+        cut = os.path.join(s.root, f"{name}-part.png")
+        s.x("convert", shot, "-crop", f"100x16+{x + 40}+{y + 3}", "+repage", cut)
+        return cut
+    before = part("before-menu")
+    s.click(x, y, button=3)
+    wait_for("the picture's menu on the screen", lambda: s.differing_pixels(before, part("menu")) > 0)
     s.key("Down", "Return", delay=50)
     expect_clipboard(s, other, "Kopyala", "menü".encode())
 
@@ -573,7 +584,7 @@ def test_drag_out(desktop, drop_target):
     end = (tx + tw // 2, ty + th // 2)
     path = [start] + [(start[0] + d, start[1] + d) for d in (5, 15, 30)] \
         + [((start[0] + end[0]) // 2, (start[1] + end[1]) // 2), end, (end[0] + 5, end[1] + 5)]
-    s.drag(path)
+    s.drag(path, lambda: "entered" in open(s.log_files["tekmira_droptarget"]).read())
     wait_for("the drop", lambda: "dropped" in open(s.log_files["tekmira_droptarget"]).read(), timeout=10)
     with open(out + ".png", "rb") as f, open(reference, "rb") as r:
         check(f.read() == r.read(), "the dropped image/png is not the saved code's bytes")
