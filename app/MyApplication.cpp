@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "MyApplication.h"
 
+#include "AccessibilityBus.h"
 #include "AnaForm.h"
 #include "EndingSignals.h"
 #include "GtkBridgeOff.h"
@@ -88,6 +89,7 @@ int run(int argc, char** argv, int& caught)
     starting = nullptr;
     held.reset();
     MyApplication::ApplySettings();
+    AccessibilityBus::install();
 
     const EndingSignals ending;
     int status = 0;

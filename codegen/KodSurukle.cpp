@@ -13,11 +13,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -91,6 +93,22 @@ void sweepDeadCopies(int parent, const QByteArray& own) noexcept
     }
 }
 
+// Whether at least `wanted` more files may be opened: the numbers below
+// the limit that no open file holds. Counted without opening one, so
+// asking takes none away from the window system.
+bool descriptorsFree(int wanted) noexcept
+{
+    struct rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    int found = 0;
+    for (rlim_t fd = 0; fd < limit.rlim_cur && fd <= rlim_t(INT_MAX) && found < wanted; ++fd) {
+        if (::fcntl(int(fd), F_GETFD) < 0 && errno == EBADF)
+            ++found;
+    }
+    return found >= wanted;
+}
+
 // The folders to try, in order.
 QStringList candidates()
 {
@@ -127,42 +145,59 @@ std::mutex& removing()
 
 } // namespace
 
-SuruklemeKlasoru::SuruklemeKlasoru()
+SuruklemeKlasoru::SuruklemeKlasoru() = default;
+
+// Makes the folder in the first candidate where one can be made. A name
+// that is taken, or a new folder that a dead copy's sweep got hold of
+// first (it removes it), sends it to another name; a candidate where no
+// folder can be made, to the next. Any other failure with a folder made
+// (no descriptor left, a umask that leaves it unreadable, no lock) would
+// only repeat: the folder is removed at once and nothing more is tried.
+void SuruklemeKlasoru::olustur()
 {
-    try {
-        for (const QString& candidate : candidates()) {
-            Fd parent(::open(QFile::encodeName(candidate).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            struct stat info{};
-            if (!parent.valid() || ::fstat(parent.get(), &info) != 0 || !safeParent(info))
-                continue;
-            for (int attempt = 0; attempt < 100 && !klasor_.valid(); ++attempt) {
-                QByteArray name = SurukleKlasoruOneki;
-                for (int i = 0; i < 8; ++i)
-                    name += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
-                if (::mkdirat(parent.get(), name.constData(), 0700) != 0) {
-                    if (errno == EEXIST)
-                        continue;
-                    break;
-                }
-                Fd folder(openFolderAt(parent.get(), name.constData()));
-                struct stat made{};
-                // A dead copy's sweep may hold the new folder for a moment;
-                // it removes it, and another name is tried.
-                if (!folder.valid() || ::fstat(folder.get(), &made) != 0 || made.st_uid != ::geteuid()
-                    || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0
-                    || !StillNamed(parent.get(), name.constData(), folder.get()))
+    for (const QString& candidate : candidates()) {
+        Fd parent(::open(QFile::encodeName(candidate).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat info{};
+        if (!parent.valid() || ::fstat(parent.get(), &info) != 0 || !safeParent(info))
+            continue;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QByteArray name = SurukleKlasoruOneki;
+            for (int i = 0; i < 8; ++i)
+                name += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
+            if (::mkdirat(parent.get(), name.constData(), 0700) != 0) {
+                if (errno == EEXIST)
                     continue;
-                klasor_ = std::move(folder);
-                ad_ = name;
-                yol_ = candidate + u'/' + QFile::decodeName(name);
-            }
-            if (klasor_.valid()) {
-                ust_ = std::move(parent);
                 break;
             }
+            Fd folder(openFolderAt(parent.get(), name.constData()));
+            if (!folder.valid() && errno == ENOENT)
+                continue; // a sweep removed it already
+            struct stat made{};
+            const bool usable = folder.valid() && ::fstat(folder.get(), &made) == 0 && made.st_uid == ::geteuid();
+            const int locked = usable ? ::flock(folder.get(), LOCK_EX | LOCK_NB) : -1;
+            if (locked != 0 && usable && errno == EWOULDBLOCK)
+                continue; // a sweep holds it, and removes it
+            if (locked != 0) {
+                // Only an empty folder goes, and the parent lets no one
+                // else put another under the name meanwhile.
+                if (!folder.valid() || StillNamed(parent.get(), name.constData(), folder.get()))
+                    ::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR);
+                return;
+            }
+            if (!StillNamed(parent.get(), name.constData(), folder.get()))
+                continue; // a sweep removed it before the lock was ours
+            klasor_ = std::move(folder);
+            ust_ = std::move(parent);
+            ad_ = name;
+            yol_ = candidate + u'/' + QFile::decodeName(name);
+            break;
         }
-        if (!klasor_.valid())
-            return;
+        if (klasor_.valid())
+            break;
+    }
+    if (!klasor_.valid())
+        return;
+    try {
         sweepDeadCopies(ust_.get(), ad_);
         static const bool atExit = [] { return std::atexit([] { HepsiniKaldir(); }) == 0; }();
         Q_UNUSED(atExit);
@@ -214,18 +249,25 @@ QString SuruklemeKlasoru::yol() const
 
 QString SuruklemeKlasoru::dosyaYaz(const QByteArray& png)
 {
-    if (!klasor_.valid() || png.isEmpty())
+    if (png.isEmpty())
+        return {};
+    if (!klasor_.valid())
+        olustur();
+    if (!klasor_.valid())
         return {};
     const QByteArray alt = QByteArray::number(++sayac_);
     if (::mkdirat(klasor_.get(), alt.constData(), 0700) != 0)
         return {};
-    const Fd altKlasor(openFolderAt(klasor_.get(), alt.constData()));
-    if (!altKlasor.valid())
-        return {};
+    // A folder that cannot take the file goes at once.
+    Fd altKlasor(openFolderAt(klasor_.get(), alt.constData()));
     const QByteArray ad = QFile::encodeName(SurukleDosyaAdi);
-    Fd dosya(::openat(altKlasor.get(), ad.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!dosya.valid())
+    Fd dosya(altKlasor.valid()
+                 ? ::openat(altKlasor.get(), ad.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+                 : -1);
+    if (!dosya.valid()) {
+        ::unlinkat(klasor_.get(), alt.constData(), AT_REMOVEDIR);
         return {};
+    }
     qsizetype yazilan = 0;
     while (yazilan < png.size()) {
         const ssize_t n = ::write(dosya.get(), png.constData() + yazilan, std::size_t(png.size() - yazilan));
@@ -237,6 +279,7 @@ QString SuruklemeKlasoru::dosyaYaz(const QByteArray& png)
     }
     if (yazilan != png.size() || ::close(dosya.release()) != 0) {
         ::unlinkat(altKlasor.get(), ad.constData(), 0);
+        ::unlinkat(klasor_.get(), alt.constData(), AT_REMOVEDIR);
         return {};
     }
     return yol_ + u'/' + QFile::decodeName(alt) + u'/' + SurukleDosyaAdi;
@@ -255,6 +298,8 @@ QByteArray PngVerisi(const QImage& resim)
 
 std::unique_ptr<QMimeData> SuruklemeVerisi(const QImage& resim, SuruklemeKlasoru& klasor)
 {
+    if (!descriptorsFree(SurukleTaniticiPayi))
+        return nullptr;
     const QByteArray png = PngVerisi(resim);
     if (png.isEmpty())
         return nullptr;

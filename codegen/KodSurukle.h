@@ -27,9 +27,12 @@ namespace Tekmira {
 // through descriptors held since the folder was made, so a name that is
 // swapped for a link meanwhile leads nowhere.
 //
-// The folder is locked for as long as it is held; making one first removes
-// the folders of this user's copies that ended without removing theirs (a
-// kill, a crash), never one that a running copy still holds.
+// The folder is made for the first file written into it, and locked for as
+// long as it is held; making one first removes the folders of this user's
+// copies that ended without removing theirs (a kill, a crash), never one
+// that a running copy still holds. A folder that was made and cannot be
+// used (no descriptor left, a umask that leaves it unreadable) is removed
+// at once; the next file tries again.
 class SuruklemeKlasoru {
 public:
     SuruklemeKlasoru();
@@ -37,12 +40,13 @@ public:
     SuruklemeKlasoru(const SuruklemeKlasoru&) = delete;
     SuruklemeKlasoru& operator=(const SuruklemeKlasoru&) = delete;
 
-    // Empty when the folder could not be made.
+    // Empty until the folder is made, and when it could not be.
     QString yol() const;
 
     // Writes png as "QR Kodu.png" into a new folder of its own inside this
-    // one, so a file an earlier drop still reads is never replaced. The
-    // file's path, or empty when it could not be written.
+    // one (made first if there is none yet), so a file an earlier drop still
+    // reads is never replaced. The file's path, or empty when it could not
+    // be written.
     QString dosyaYaz(const QByteArray& png);
 
     // Removes the folders still held, for an ending that runs no destructor
@@ -50,6 +54,7 @@ public:
     static void HepsiniKaldir() noexcept;
 
 private:
+    void olustur();
     void kaldir() noexcept;
     void kaldirKilitli() noexcept;
 
@@ -66,8 +71,17 @@ QByteArray PngVerisi(const QImage& resim);
 
 // What dragging the code offers: image/png, the bytes a save writes, and a
 // text/uri-list naming the same bytes as "QR Kodu.png" in klasor (left out
-// when the file cannot be written). Nothing for no picture.
+// when the file cannot be written). Nothing for no picture, and nothing
+// while fewer than SurukleTaniticiPayi descriptors are free.
 std::unique_ptr<QMimeData> SuruklemeVerisi(const QImage& resim, SuruklemeKlasoru& klasor);
+
+// The descriptors a drag needs free before it starts: the two the folder
+// holds and a few for a moment (the sweep, the file), and the window
+// system's, which receives some from its server while the drag runs (the X
+// server's shared memory for the picture under the pointer, a Wayland
+// drop's pipe). One it cannot receive costs it its connection, and the
+// program with it.
+inline constexpr int SurukleTaniticiPayi = 16;
 
 inline const QString SurukleDosyaAdi = KodAdiKoku + QStringLiteral(".png");
 

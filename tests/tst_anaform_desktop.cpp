@@ -78,12 +78,18 @@ struct AccessEvents {
     struct Heard {
         QAccessibleInterface* from;
         QString what;
+        // A notification's label was renamed to what it says just before
+        // it was shown: a reader that keeps what it read of an object would
+        // say the last message again otherwise.
+        bool renamedFirst = true;
     };
     static inline std::vector<Heard> heard;
+    static inline QString renamed;
 
     AccessEvents()
     {
         heard.clear();
+        renamed.clear();
         QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
             QAccessibleInterface* face = event->accessibleInterface();
             if (!face)
@@ -94,12 +100,18 @@ struct AccessEvents {
                 return;
             }
 #endif
+            if (event->type() == QAccessible::NameChanged && face->parent()
+                && face->parent()->role() == QAccessible::Notification) {
+                renamed = face->text(QAccessible::Name);
+                return;
+            }
             if (event->type() != QAccessible::ObjectShow || face->role() != QAccessible::Notification)
                 return;
             QStringList labels;
             for (int i = 0; i < face->childCount(); ++i)
                 labels << face->child(i)->text(QAccessible::Name);
-            heard.push_back({face->parent(), labels.join(u' ')});
+            heard.push_back({face->parent(), labels.join(u' '), renamed == labels.join(u' ')});
+            renamed.clear();
         });
     }
     ~AccessEvents() { QAccessible::installUpdateHandler(nullptr); }
@@ -347,6 +359,8 @@ void TestAnaFormDesktop::statusMessagesAreAnnounced()
     w.create(QString(18, u'x'));
     QCOMPARE(AccessEvents::from(w.durum), QStringList({empty, empty, abc, saved, noCode}));
     QCOMPARE(w.durum->text(), saved);
+    for (const AccessEvents::Heard& h : AccessEvents::heard)
+        QVERIFY2(h.renamedFirst, qPrintable(h.what + QStringLiteral(": shown without its label renamed first")));
 
     // A status bar named by what it shows, holding the notification that
     // says the messages, with them in a label (Orca keeps a label's text in

@@ -4,6 +4,7 @@
 // its file lives, and what dragging leaves alone.
 #include "AnaForm.h"
 #include "Decoders.h"
+#include "FreeDescriptors.h"
 #include "KodSurukle.h"
 #include "LimitedTextEdit.h"
 #include "Oracle.h"
@@ -25,12 +26,18 @@
 #include <QUrl>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace Tekmira;
+using Tekmira::Testing::freeDescriptors;
 using Tekmira::Testing::PicturesHome;
+using Tekmira::Testing::SpareDescriptors;
 
 namespace {
 
@@ -128,6 +135,7 @@ private slots:
     void nothingToDrag_data();
     void nothingToDrag();
     void dragInTheRealWindowChangesNothing();
+    void withFewDescriptorsLeftNothingElseBreaks();
 };
 
 void TestAnaFormDrag::dragOffersTheCodeAndLeavesTheRestAlone()
@@ -219,8 +227,6 @@ void TestAnaFormDrag::withoutARuntimeFolderTheTempFolderServes()
     ScopedEnv xdg("XDG_RUNTIME_DIR", runtime);
     ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
     SuruklemeKlasoru klasor;
-    QVERIFY(klasor.yol().startsWith(temp.path() + u'/'));
-    QCOMPARE(modeOf(klasor.yol()), 0700u);
 
     const QImage code = [] {
         WindowRegistry forms;
@@ -232,6 +238,8 @@ void TestAnaFormDrag::withoutARuntimeFolderTheTempFolderServes()
     }();
     const std::unique_ptr<QMimeData> data = SuruklemeVerisi(code, klasor);
     QVERIFY(data);
+    QVERIFY(klasor.yol().startsWith(temp.path() + u'/'));
+    QCOMPARE(modeOf(klasor.yol()), 0700u);
     QCOMPARE(data->urls().size(), 1);
     QVERIFY(data->urls().front().toLocalFile().startsWith(klasor.yol() + u'/'));
     QCOMPARE(contents(data->urls().front().toLocalFile()), data->data("image/png"));
@@ -301,6 +309,81 @@ void TestAnaFormDrag::dragInTheRealWindowChangesNothing()
     QCOMPARE(QDir(runtime.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
     QTest::mouseClick(form->findChild<QPushButton*>("KaydetBtn"), Qt::LeftButton);
     QCOMPARE(home.saved(), QStringList{Oracle::kayitAdi(1)});
+}
+
+void TestAnaFormDrag::withFewDescriptorsLeftNothingElseBreaks()
+{
+    // The window system receives descriptors from its server while a drag
+    // runs (X11's shared memory for the picture under the pointer, a
+    // Wayland drop's pipe), and loses its connection when it cannot: a
+    // drag may never leave it without a few.
+    constexpr int WindowSystemNeeds = 4;
+    QTemporaryDir runtime;
+    ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    PicturesHome home;
+    QTemporaryDir temp;
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
+    std::optional<Window> w(std::in_place);
+    w->create(QStringLiteral("abc"));
+
+    // In a child, whose open-file limit may be lowered without the rest of
+    // the suite feeling it.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const auto fail = [](int status, const char* what, int spare) {
+            std::fprintf(stderr, "%s, with %d descriptors free\n", what, spare);
+            ::_exit(status);
+        };
+        // From none free to past what the drag asks for.
+        const int most = SurukleTaniticiPayi + 4;
+        int refused = 0;
+        for (int spare = 0; spare <= most; ++spare) {
+            const std::size_t before = w->form->drags.size();
+            int left = 0;
+            {
+                const SpareDescriptors lowered(spare);
+                if (!lowered)
+                    fail(77, "the limit cannot be lowered", spare);
+                w->pressAndMove(w->onCode(), QPoint(farEnough(), 0));
+                left = freeDescriptors();
+            }
+            if (w->form->drags.size() == before) {
+                ++refused;
+                if (left != spare)
+                    fail(1, "a refused drag kept descriptors", spare);
+                if (!QDir(runtime.path()).isEmpty() || !QDir(temp.path()).isEmpty())
+                    fail(2, "a refused drag left a folder", spare);
+            } else if (left < WindowSystemNeeds) {
+                fail(3, "a drag left the window system too few descriptors", spare);
+            } else if (w->form->drags.back().urls.isEmpty()) {
+                fail(4, "a drag offered no file", spare);
+            }
+        }
+        if (refused == 0 || refused > most)
+            fail(5, "the drags were all refused, or none were; refused", refused);
+        // With descriptors to spare again, the window works on: a drag with
+        // its file, a new code, a save.
+        const std::size_t before = w->form->drags.size();
+        w->pressAndMove(w->onCode(), QPoint(farEnough(), 0));
+        if (w->form->drags.size() != before + 1 || w->form->drags.back().urls.isEmpty())
+            fail(6, "no drag once descriptors were free again", freeDescriptors());
+        w->create(QStringLiteral("yeni"));
+        const Testing::ReadBack read = Testing::decodeWithBoth(w->resim->image());
+        if (!read || read->bytes != "yeni")
+            fail(7, "no new code", freeDescriptors());
+        if (w->save() != Oracle::kaydetmeBasarili(home.pictures))
+            fail(8, "no save", freeDescriptors());
+        w.reset();
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        QSKIP("the open-file limit cannot be lowered here");
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY(QDir(runtime.path()).isEmpty());
 }
 
 QTEST_MAIN(TestAnaFormDrag)

@@ -3,6 +3,7 @@
 #include "FlatButton.h"
 #include "Look.h"
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
@@ -81,6 +82,7 @@ private slots:
     void looksAsItsSheetDraws_data();
     void looksAsItsSheetDraws();
     void disabledTextIsPlainGreyInEveryStyle();
+    void pressedByAScreenReaderOnlyWhileEnabled();
 };
 
 void TestFlatButton::looksAsItsSheetDraws_data()
@@ -153,6 +155,21 @@ void TestFlatButton::disabledTextIsPlainGreyInEveryStyle()
         QVERIFY2(lightest <= Look::Silver.lightness(), qPrintable(name));
         QVERIFY2(darkest >= grey && darkest <= grey + 16, qPrintable(name));
     }
+}
+
+void TestFlatButton::pressedByAScreenReaderOnlyWhileEnabled()
+{
+    // As Qt's own buttons: a disabled one offers no press to a screen reader.
+    FlatButton button;
+    button.setText(QStringLiteral("Kaydet"));
+    QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(&button)->actionInterface();
+    QVERIFY(actions);
+    const QString press = QAccessibleActionInterface::pressAction();
+    QVERIFY(actions->actionNames().contains(press));
+    button.setEnabled(false);
+    QVERIFY(!actions->actionNames().contains(press));
+    button.setEnabled(true);
+    QVERIFY(actions->actionNames().contains(press));
 }
 
 QTEST_MAIN(TestFlatButton)

@@ -101,6 +101,8 @@ class TestLimit : public QObject {
 private slots:
     void limitHoldsOnEveryWayIn_data();
     void limitHoldsOnEveryWayIn();
+    void keysAtTheLimitKeepTheHistory_data();
+    void keysAtTheLimitKeepTheHistory();
 };
 
 void TestLimit::limitHoldsOnEveryWayIn_data()
@@ -182,6 +184,9 @@ void TestLimit::limitHoldsOnEveryWayIn()
 
     // Undo takes the change back whole, redo brings back only what fitted.
     QFETCH(bool, undone);
+    // A late cut leaves nothing to undo: undo would bring the cut text back.
+    if (!undone)
+        QVERIFY(!w.veri->document()->isUndoAvailable());
     const QString& undoneText = undone ? before : after;
     w.veri->undo();
     QCOMPARE(w.veri->length(), undoneText.size());
@@ -196,6 +201,66 @@ void TestLimit::limitHoldsOnEveryWayIn()
     QTest::keyClick(w.veri, Qt::Key_Z);
     QVERIFY(w.veri->length() <= Limit);
     QVERIFY(w.veri->text().endsWith(u'z'));
+}
+
+void TestLimit::keysAtTheLimitKeepTheHistory_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text"); // what the key event carries
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("passedOn"); // Qt has the key and, using it not, the window
+
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    // Keys that write, refused at the limit before the document sees them.
+    QTest::newRow("Return") << int(Qt::Key_Return) << "\r" << none << false;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << "\r" << Qt::KeyboardModifiers(Qt::KeypadModifier) << false;
+    QTest::newRow("letter") << int(Qt::Key_A) << "a" << none << false;
+    QTest::newRow("soft hyphen") << int(Qt::Key_unknown) << "\u00AD" << none << false;
+    QTest::newRow("private use") << int(Qt::Key_unknown) << "\uE000" << none << false;
+    QTest::newRow("emoji") << int(Qt::Key_unknown) << "\U0001F600" << none << false;
+    // A format character typed with Ctrl (layouts type the zero-width
+    // joiners so) is text all the same.
+    QTest::newRow("zero-width joiner with Ctrl+Shift")
+        << int(Qt::Key_unknown) << "\u200D" << (Qt::ControlModifier | Qt::ShiftModifier) << false;
+    // With Ctrl, Alt or Meta, Return is no line break: Qt has it, and passes
+    // it on to the window (Ctrl+Return is Create there).
+    QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << "\r" << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
+    QTest::newRow("Alt+Return") << int(Qt::Key_Return) << "\r" << Qt::KeyboardModifiers(Qt::AltModifier) << true;
+    QTest::newRow("Meta+Return") << int(Qt::Key_Return) << "\r" << Qt::KeyboardModifiers(Qt::MetaModifier) << true;
+}
+
+void TestLimit::keysAtTheLimitKeepTheHistory()
+{
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, passedOn);
+
+    // The box made full by typing its last character: one step to undo.
+    QWidget window;
+    auto* box = new LimitedTextEdit(&window);
+    box->setMaxLength(Limit);
+    box->setPlainText(QString(Limit - 1, u'7'));
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClick(box, Qt::Key_8);
+    QCOMPARE(box->length(), Limit);
+
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(box, &press);
+    QCOMPARE(press.isAccepted(), !passedOn);
+    QCOMPARE(box->length(), Limit);
+    QVERIFY(box->text().endsWith(u'8'));
+    // The typed character is still the one step to undo.
+    box->undo();
+    QCOMPARE(box->length(), Limit - 1);
+    QVERIFY(box->text().endsWith(u'7'));
+
+    // Commands with Ctrl reach Qt at the limit too.
+    box->redo();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(box->textCursor().selectedText().size(), Limit);
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box->length(), Limit - 1);
 }
 
 QTEST_MAIN(TestLimit)

@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
 // SPDX-License-Identifier: MIT
+#include "AccessibilityBus.h"
 #include "AnaForm.h"
+#include "EndingSignals.h"
 #include "MyApplication.h"
 #include "Oracle.h"
 
@@ -18,10 +20,28 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <csignal>
+#include <limits>
+
 using namespace Tekmira;
 
 namespace {
 class Other : public QWidget {};
+
+// A handler of the starter's own, to be found again afterwards.
+void startersHandler(int)
+{
+}
+
+// Runs the event loop until something ends it, or 10 seconds.
+int runLoop()
+{
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    watchdog.start(10000);
+    return QApplication::exec();
+}
 
 // The entries of a menu and its submenus, as shown: "&Geri al\tCtrl+Z".
 QStringList entries(const QMenu* menu)
@@ -96,6 +116,9 @@ private slots:
     void settingsNameTheProgramAndItsVersion();
     void closingTheMainWindowEndsTheProgram();
     void qtsOwnTextsAreTurkish();
+    void endingSignalsLeaveWhatTheyFound();
+    void accessibilityBusCallsAreFitted_data();
+    void accessibilityBusCallsAreFitted();
 };
 
 void TestMyApplication::registryKeepsOneInstancePerClass()
@@ -136,16 +159,7 @@ void TestMyApplication::closingTheMainWindowEndsTheProgram()
         QTimer::singleShot(0, main, [main] { main->close(); });
         modal.exec();
     });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    bool timedOut = false;
-    connect(&watchdog, &QTimer::timeout, [&] {
-        timedOut = true;
-        QCoreApplication::exit(1);
-    });
-    watchdog.start(10000);
-    QCOMPARE(QApplication::exec(), 0);
-    QVERIFY(!timedOut);
+    QCOMPARE(runLoop(), 0);
     QVERIFY(!main->isVisible());
 }
 
@@ -181,6 +195,94 @@ void TestMyApplication::qtsOwnTextsAreTurkish()
     left.removeIf([](const QString& w) { return w.size() == 1; });
     QVERIFY2(left.isEmpty(), qPrintable(QStringList(left.begin(), left.end()).join(u' ')));
     QVERIFY2(!turkish.contains(QString()), "an action without a name or description");
+}
+
+void TestMyApplication::endingSignalsLeaveWhatTheyFound()
+{
+    // The starter handles SIGTERM itself and ignores SIGHUP, as nohup does.
+    struct sigaction own{}, term{}, hup{};
+    own.sa_handler = &startersHandler;
+    sigemptyset(&own.sa_mask);
+    QCOMPARE(::sigaction(SIGTERM, &own, &term), 0);
+    struct sigaction ignore = own;
+    ignore.sa_handler = SIG_IGN;
+    QCOMPARE(::sigaction(SIGHUP, &ignore, &hup), 0);
+    {
+        EndingSignals ending;
+        // SIGHUP stays ignored; SIGTERM, after it, ends the event loop.
+        QTimer::singleShot(0, [] {
+            ::raise(SIGHUP);
+            ::raise(SIGTERM);
+        });
+        QCOMPARE(runLoop(), 0);
+        QCOMPARE(ending.caught(), SIGTERM);
+    }
+    // The starter's own handler is back.
+    struct sigaction now{};
+    QCOMPARE(::sigaction(SIGTERM, nullptr, &now), 0);
+    QVERIFY(now.sa_handler == &startersHandler);
+    QCOMPARE(::sigaction(SIGHUP, nullptr, &now), 0);
+    QVERIFY(now.sa_handler == SIG_IGN);
+    ::sigaction(SIGTERM, &term, nullptr);
+    ::sigaction(SIGHUP, &hup, nullptr);
+}
+
+void TestMyApplication::accessibilityBusCallsAreFitted_data()
+{
+    QTest::addColumn<QString>("interface");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<QVariantList>("fitted"); // what reaches Qt's bridge
+    QTest::addColumn<bool>("refused");
+
+    const QString text = QStringLiteral("org.a11y.atspi.Text");
+    const QString editable = QStringLiteral("org.a11y.atspi.EditableText");
+    const int most = std::numeric_limits<int>::max();
+    const QString emoji = QStringLiteral("\U0001F600");
+    // The object's text is "a", an emoji, "b": 1 and 2 are the emoji's
+    // halves, 2 lies between them.
+    QTest::newRow("a range to 2^31 - 1") << text << "GetRangeExtents" << QVariantList{0, most, 0u}
+                                         << QVariantList{0, 4, 0u} << false;
+    QTest::newRow("a range before the text, to its end")
+        << text << "GetRangeExtents" << QVariantList{-5, -1, 0u} << QVariantList{0, 4, 0u} << false;
+    QTest::newRow("text to the middle of a pair")
+        << text << "GetText" << QVariantList{0, 2} << QVariantList{0, 3} << false;
+    QTest::newRow("one offset far past the end")
+        << text << "GetTextAtOffset" << QVariantList{100000000, 1u} << QVariantList{4, 1u} << false;
+    QTest::newRow("caret into a pair") << text << "SetCaretOffset" << QVariantList{2} << QVariantList{1} << false;
+    QTest::newRow("a selection splitting a pair")
+        << text << "SetSelection" << QVariantList{0, 2, 2} << QVariantList{0, 1, 3} << false;
+    QTest::newRow("insert into a pair") << editable << "InsertText" << QVariantList{2, "x", 1}
+                                        << QVariantList{1, "x", 1} << false;
+    QTest::newRow("insert of half an emoji")
+        << editable << "InsertText" << QVariantList{0, emoji, 1} << QVariantList{0, emoji, 2} << false;
+    QTest::newRow("insert longer than its text")
+        << editable << "InsertText" << QVariantList{0, "x", 100000000} << QVariantList{0, "x", 1} << false;
+    QTest::newRow("removal splitting a pair")
+        << editable << "DeleteText" << QVariantList{2, 4} << QVariantList{1, 4} << false;
+    QTest::newRow("bounded ranges") << text << "GetBoundedRanges" << QVariantList{0, 0, 9, 9, 0u, 0u, 0u}
+                                    << QVariantList{} << true;
+    QTest::newRow("a range without its arguments") << text << "GetText" << QVariantList{} << QVariantList{} << true;
+    QTest::newRow("an offset that is no number")
+        << editable << "PasteText" << QVariantList{"1"} << QVariantList{} << true;
+    // Nothing else is touched.
+    QTest::newRow("a call without offsets") << text << "GetNSelections" << QVariantList{7} << QVariantList{7} << false;
+    QTest::newRow("another interface") << "org.a11y.atspi.Component"
+                                       << "GetExtents" << QVariantList{most} << QVariantList{most} << false;
+}
+
+void TestMyApplication::accessibilityBusCallsAreFitted()
+{
+    QFETCH(QString, interface);
+    QFETCH(QString, member);
+    QFETCH(QVariantList, arguments);
+    QFETCH(QVariantList, fitted);
+    const QString held = QStringLiteral("a\U0001F600b");
+    QFETCH(bool, refused);
+    const std::optional<QVariantList> got = AccessibilityBus::fitted(interface, member, arguments, held);
+    QCOMPARE(!got, refused);
+    if (got)
+        QCOMPARE(*got, fitted);
 }
 
 QTEST_MAIN(TestMyApplication)

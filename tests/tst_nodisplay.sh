@@ -7,9 +7,14 @@
 # never answers (a silent X server, an authority file that never ends:
 # after a few seconds), and with a forced platform that cannot be opened.
 # With a platform forced that needs no display it still starts.
-#   tst_nodisplay.sh PROGRAM
+# What Qt and the libraries say while the platform opens is held back, and
+# goes out unchanged once one opens, or first should the start crash.
+#   tst_nodisplay.sh PROGRAM START_PROBE
 set -uo pipefail
 program=$1
+probe=$2
+# A sanitized build: the probe comes before the sanitizer's runtime.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -107,11 +112,26 @@ if compgen -G 'core*' >/dev/null; then
 fi
 
 # A forced platform needs no display: the program is still running when
-# timeout ends it (status 124).
-env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout 3 "$program" >out 2>err
+# timeout ends it (status 124), and what was said while it opened is out.
+said='start probe: said while starting'
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LD_PRELOAD="$probe" timeout 3 "$program" >out 2>err
 status=$?
 if [[ $status -ne 124 ]]; then
     echo "FAIL: with QT_QPA_PLATFORM=offscreen the program ended with status $status:"; cat err; fail=1
+fi
+if ! grep -qx "$said" err; then
+    echo "FAIL: what was said while the platform opened was dropped:"; cat err; fail=1
+fi
+# A crash while standard error is held: what was held goes out first, and
+# the program dies of the crash (SIGABRT).
+(
+    ulimit -c 0
+    exec env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen TEKMIRA_PROBE_CRASH=1 LD_PRELOAD="$probe" \
+        timeout 10 "$program" >out 2>err
+)
+status=$?
+if [[ $status -ne 134 ]] || ! grep -qx "$said" err; then
+    echo "FAIL: a crash while starting: status $status, standard error:"; cat err; fail=1
 fi
 
 [[ $fail -eq 0 ]] && echo "PASS"

@@ -3,6 +3,7 @@
 // Text from outside the program (a Pictures folder's path, the maker's
 // values) is shown exactly as its characters, never read as markup.
 #include "AnaForm.h"
+#include "ClickLabel.h"
 #include "Form.h"
 #include "HakkindaForm.h"
 #include "MainWindowDriver.h"
@@ -110,6 +111,7 @@ private slots:
     void statusLineShowsThePathAsItIs_data();
     void statusLineShowsThePathAsItIs();
     void everyLabelIsPlainText();
+    void clickLabelIsPlainTextOnItsOwn();
 };
 
 void TestPlainText::statusLineShowsThePathAsItIs_data()
@@ -164,6 +166,18 @@ void TestPlainText::everyLabelIsPlainText()
         }
     }
     QVERIFY(labels > 0);
+}
+
+void TestPlainText::clickLabelIsPlainTextOnItsOwn()
+{
+    // The control itself, not only the windows that place it, takes text as
+    // its characters.
+    ClickLabel label;
+    const QString text = QStringLiteral("<b>kalın</b> &amp;");
+    label.setText(text);
+    label.resize(200, 30);
+    QCOMPARE(label.textFormat(), Qt::PlainText);
+    QCOMPARE(label.grab().toImage(), drawnPlain(&label, text));
 }
 
 QTEST_MAIN(TestPlainText)

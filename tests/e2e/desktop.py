@@ -222,6 +222,7 @@ class Session:
                 self._start_seat_devices()
         except BaseException:
             self._stop_all()
+            self._dump_logs()
             raise
         return self
 
@@ -308,6 +309,29 @@ class Session:
             out = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env).stdout.decode()
             return "window id" in out
         wait_for(f"{self.window_manager} to manage the screen", managed, timeout=15)
+
+        # The window manager names itself before it has finished starting,
+        # and a window mapped in that time can be lost: openbox finds it
+        # unmapped again when it comes to manage it, gives it up, and the
+        # window stays unmanaged and unmapped for good. A window of our own
+        # that it takes into its list shows it is past that; one it lost is
+        # closed and another tried. It goes again before the test starts.
+        def clients():
+            if wm.poll() is not None:
+                self._fail_start(self.window_manager, f"exited with status {wm.returncode}")
+            return re.findall(r"0x[0-9a-f]+", self.x("xprop", "-root", "_NET_CLIENT_LIST"))
+        check(shutil.which("xmessage"), "xmessage is not installed (see tools/debian-packages.txt)")
+        for attempt in range(5):
+            probe = self.spawn(f"xmessage-{attempt}", ["xmessage", "-geometry", "+0+0", "tekmira-e2e"])
+            try:
+                wait_for(f"{self.window_manager} to manage a new window", clients, timeout=3)
+                break
+            except Failure:
+                if attempt == 4:
+                    raise
+            finally:
+                self.stop(probe)
+        wait_for(f"{self.window_manager} to let the closed window go", lambda: not clients())
 
     def _start_wayland(self):
         check(shutil.which("weston"), "weston is not installed (see tools/debian-packages.txt)")

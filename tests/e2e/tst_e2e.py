@@ -597,6 +597,43 @@ def test_drag_out(desktop, drop_target):
     s.stop(target)
 
 
+def test_hostile_text_client(x11):
+    """A client of the accessibility bus asks the data box for what no screen
+    reader would: ranges that end at 2^31 - 1 or 10^8, bounded ranges Qt
+    never answers, and, since Qt's bridge counts in UTF-16 units, an insert
+    of half an emoji, an insert and a removal that split one. The program
+    answers each at once, keeps answering, and the box never holds half a
+    character: Create and Save still make the code of what it holds."""
+    s = x11
+    s.start()
+    main = Main(s)
+    main.type("a\U0001F600b")
+    text = main.veri.queryText()
+    for end in (2 ** 31 - 1, 10 ** 8):
+        text.getRangeExtents(0, end, 0)
+        check(text.getText(0, -1) == "a\U0001F600b", f"the box no longer answers after a range to {end}")
+    # Refused at once, as what Qt does not offer; waiting for no reply is
+    # the fault.
+    try:
+        text.getBoundedRanges(0, 0, 100, 100, 0, 0, 0)
+    except Exception as refused:  # noqa: BLE001 - the error is the answer
+        check("not offered" in str(refused), f"bounded ranges went unanswered: {refused}")
+    editable = main.veri.queryEditableText()
+    # In UTF-16 units: 2 is between the emoji's halves, a length of 1 half
+    # of it, and 2..3 the second half of the first emoji.
+    steps = [
+        (lambda: editable.insertText(2, "x", 1), "ax\U0001F600b"),
+        (lambda: editable.insertText(0, "\U0001F600", 1), "\U0001F600ax\U0001F600b"),
+        (lambda: editable.deleteText(1, 2), "ax\U0001F600b"),
+    ]
+    for step, held in steps:
+        step()
+        wait_for(f"the data box to hold {held!r}", lambda held=held: text.getText(0, -1) == held)
+    press(main.olustur)
+    saved = save(s, main, 1)
+    check(s.decode(saved) == "ax\U0001F600b".encode(), "the saved code does not read what the box holds")
+
+
 def test_frames(xfwm4):
     """What a window manager that honours the Motif hints (xfwm4) allows."""
     s = xfwm4
