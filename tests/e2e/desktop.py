@@ -497,8 +497,13 @@ class Session:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
-        time.sleep(0.1)
-        _reap()
+        # Reaped as they end, for a little while.
+        end = time.monotonic() + 1
+        while True:
+            _reap()
+            if not _children() or time.monotonic() > end:
+                break
+            time.sleep(0.05)
         return leftovers
 
     def _dump_logs(self):

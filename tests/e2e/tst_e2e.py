@@ -6,6 +6,7 @@ as a screen reader drives it, and with real input where the bus cannot act.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -172,7 +173,16 @@ MWM_FUNC_MAXIMIZE, MWM_FUNC_MINIMIZE, MWM_FUNC_RESIZE = 0x10, 0x08, 0x02
 MWM_DECOR_MAXIMIZE, MWM_DECOR_MINIMIZE, MWM_DECOR_RESIZEH = 0x40, 0x20, 0x04
 
 
-def expect_no_maximise(s, wid, gx, gy):
+def wm_caught_up(s, wid):
+    """Waits till the window manager has handled all it was given so far
+    (input on its frames, requests): a move asked now comes after them, and
+    shows once handled. The window's geometry then."""
+    before = s.x_geometry(wid)
+    s.xdotool("windowmove", wid, before[0] + 10, before[1] + 10)
+    return wait_for("the window manager to handle a move", lambda: s.x_geometry(wid) != before and s.x_geometry(wid))
+
+
+def expect_no_maximise(s, wid):
     flags, functions, decorations = motif(s, wid)
     check(flags & 3 == 3 and not functions & MWM_FUNC_MAXIMIZE and not decorations & MWM_DECOR_MAXIMIZE,
           f"the Motif hints allow maximising: {flags:#x}, {functions:#x}, {decorations:#x}")
@@ -186,9 +196,10 @@ def expect_no_maximise(s, wid, gx, gy):
     check("_NET_WM_ACTION_MAXIMIZE" not in allowed, f"the window manager may maximise it: {allowed}")
     # A double click on the title bar maximises a window that may be.
     top = int(s.x_prop(wid, "_NET_FRAME_EXTENTS").split("=")[1].split(",")[2])
+    gx, gy, _, _ = s.x_geometry(wid)
     s.xdotool("mousemove", gx + 100, gy - top // 2, "click", "--repeat", "2", "--delay", "80", 1)
-    time.sleep(0.5)
-    check(s.x_geometry(wid)[2:] == (512, 289), f"maximised: {s.x_geometry(wid)}")
+    geometry = wm_caught_up(s, wid)
+    check(geometry[2:] == (512, 289), f"maximised: {geometry}")
 
 
 def expect_tooltip(s, control, text):
@@ -214,15 +225,15 @@ def test_main(desktop):
     expect_size_row(s, main)
     if s.server == X11:
         wid = s.x_window(MAIN)
-        gx, gy, gw, gh = s.x_geometry(wid)
+        _, _, gw, gh = s.x_geometry(wid)
         check((gw, gh) == (512, 289), f"X client area is {gw}x{gh}")
         hints = s.x_prop(wid, "WM_NORMAL_HINTS")
         check("program specified minimum size: 512 by 289" in hints, f"no minimum size hint: {hints}")
         # The window manager keeps the window from being made smaller.
         s.xdotool("windowsize", wid, 300, 150)
-        time.sleep(0.3)
-        check(s.x_geometry(wid)[2:] == (512, 289), f"made smaller: {s.x_geometry(wid)}")
-        expect_no_maximise(s, wid, gx, gy)
+        geometry = wm_caught_up(s, wid)
+        check(geometry[2:] == (512, 289), f"made smaller: {geometry}")
+        expect_no_maximise(s, wid)
     else:
         requests = s.wayland_requests()
         check(any(r[1] == "set_min_size" and r[2] == "512, 289" for r in requests),
@@ -584,7 +595,14 @@ def test_drag_out(desktop, drop_target):
     end = (tx + tw // 2, ty + th // 2)
     path = [start] + [(start[0] + d, start[1] + d) for d in (5, 15, 30)] \
         + [((start[0] + end[0]) // 2, (start[1] + end[1]) // 2), end, (end[0] + 5, end[1] + 5)]
-    s.drag(path, lambda: "entered" in open(s.log_files["tekmira_droptarget"]).read())
+    def taken():
+        """The target has taken the drag, and on Wayland the program has
+        heard that it takes a type (a drop before that is no drop)."""
+        if "entered" not in open(s.log_files["tekmira_droptarget"]).read():
+            return False
+        return s.server == X11 or re.search(r'wl_data_source[@#]\d+\.target\("[^"]+"\)',
+                                            open(s.log_files["tekmira"], errors="replace").read())
+    s.drag(path, taken)
     wait_for("the drop", lambda: "dropped" in open(s.log_files["tekmira_droptarget"]).read(), timeout=10)
     with open(out + ".png", "rb") as f, open(reference, "rb") as r:
         check(f.read() == r.read(), "the dropped image/png is not the saved code's bytes")
@@ -640,8 +658,7 @@ def test_frames(xfwm4):
     s.start()
     main = Main(s)
     wid = s.x_window(MAIN)
-    gx, gy, _, _ = s.x_geometry(wid)
-    expect_no_maximise(s, wid, gx, gy)
+    expect_no_maximise(s, wid)
     for button, title in ((main.soru, CAPACITY), (main.hakkinda, ABOUT)):
         press(button)
         s.window(title)
