@@ -2,10 +2,15 @@
 // SPDX-License-Identifier: MIT
 #include "Descriptors.h"
 
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
 #include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace Tekmira {
@@ -37,6 +42,70 @@ std::vector<std::string> NamesIn(int folder) noexcept
     }
     ::closedir(dir);
     return names;
+}
+
+bool LockWhole(int fd) noexcept
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+bool LockShared(int fd) noexcept
+{
+    int result = 0;
+    do
+        result = ::flock(fd, LOCK_SH);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+void Unlock(int fd) noexcept
+{
+    ::flock(fd, LOCK_UN);
+}
+
+QByteArray RandomName()
+{
+    QByteArray name;
+    for (int i = 0; i < 12; ++i)
+        name += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
+    return name;
+}
+
+namespace {
+
+// A QFile that keeps a copy of every byte written through it.
+class CopyingFile final : public QFile {
+public:
+    explicit CopyingFile(QByteArray* copy) : copy_(copy) {}
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        const qint64 at = pos();
+        const qint64 written = QFile::writeData(data, size);
+        if (copy_ && written > 0) {
+            if (copy_->size() < at + written)
+                copy_->resize(qsizetype(at + written), '\0');
+            std::memcpy(copy_->data() + at, data, size_t(written));
+        }
+        return written;
+    }
+
+private:
+    QByteArray* copy_;
+};
+
+} // namespace
+
+bool FillAndSync(int fd, const std::function<bool(QFile& file)>& fill, QByteArray* copy)
+{
+    CopyingFile file(copy);
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        return false;
+    if (!fill || !fill(file) || !file.flush() || file.error() != QFileDevice::NoError)
+        return false;
+    file.close();
+    return ::fsync(fd) == 0;
 }
 
 } // namespace Tekmira

@@ -2,11 +2,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
+
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <unistd.h>
+
+class QFile;
 
 namespace Tekmira {
 
@@ -51,5 +56,26 @@ bool StillNamed(int folder, const char* name, int fd) noexcept;
 // through a descriptor of its own, so the caller's keeps its place. Empty
 // when the folder cannot be read; as far as it got when memory ran out.
 std::vector<std::string> NamesIn(int folder) noexcept;
+
+// The one kind of lock the save and the drag folder take: on the whole of
+// an open file or folder, never waited for, given up when the last
+// descriptor of that open closes and so when the process dies. It belongs
+// to the open file, not the process, so two holders in one process never
+// share it. LockShared waits for a LockWhole to be given up. False when
+// not had: errno EWOULDBLOCK when someone else holds it, anything else
+// where the file system has no locks.
+bool LockWhole(int fd) noexcept;
+bool LockShared(int fd) noexcept;
+void Unlock(int fd) noexcept;
+
+// A random name part, letters and digits, for names that must not clash
+// with another copy's.
+QByteArray RandomName();
+
+// Fills the file open as fd (from its start) through a QFile on it, and
+// pushes every byte to the disk; false when either fails. fill may throw.
+// copy, when given, gets the bytes as they were written, where they were
+// written, without reading them back.
+bool FillAndSync(int fd, const std::function<bool(QFile& file)>& fill, QByteArray* copy = nullptr);
 
 } // namespace Tekmira

@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
@@ -14,21 +13,32 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace Tekmira {
 
 namespace {
 
-WriteRoute forcedRoute = WriteRoute::Best;
-
 // Every helper name a save makes starts so; what follows tells its kind.
 constexpr char helperStem[] = ".tekmira-";
 // A hidden copy of the code, written and synced before it takes its name.
 constexpr char helperEnd[] = ".tmp";
-// Marks a code written under its own name while it is not yet complete:
-// ".tekmira-<random>-<n>.part" stands for the code of number n.
+// Beside a code written under its own name while it is not yet complete:
+// a whole copy of that code, and then a seal (sealStart, the copy's size in
+// 20 decimal digits and the number of the name it marks in 10). The marker
+// is complete and synced before that name is made, so a name never holds
+// part of a code without its marker, and a file under the name that is not
+// part of that very copy is known for someone else's.
 constexpr char markerEnd[] = ".part";
+constexpr char sealStart[] = "\0tekmira-";
+constexpr qsizetype sealStartSize = sizeof sealStart - 1;
+constexpr qsizetype sealSize = sealStartSize + 20 + 10;
+// Codes are a few kilobytes; anything much larger is no marker of ours.
+constexpr qint64 markerMax = 64 << 20;
+// The name FUSE gives a file removed while it still counts it open.
+constexpr char fuseHidden[] = ".fuse_hidden";
+constexpr long fuseMagic = 0x65735546;
 
 // The folder every step of one save works in, held open so that a rename of
 // the path meanwhile cannot send part of the save elsewhere.
@@ -36,23 +46,57 @@ struct Folder {
     Fd fd;
     qsizetype pathSize = 0;
     bool readable = false; // else opened only to reach its entries (O_PATH)
+    bool onFuse = false;
 };
+
+// FUSE may still count a file open for a moment after its last close;
+// removing a name of it then leaves a ".fuse_hidden…" link that nobody
+// removes. Those links to the file go too; nothing else of that name is
+// touched.
+void dropHiddenLinks(const Folder& folder, const struct stat& file)
+{
+    // Removing one while FUSE still counts the file open hides it again.
+    for (int round = 0; round < 16; ++round) {
+        bool found = false;
+        for (const std::string& name : NamesIn(folder.fd.get())) {
+            struct stat there = {};
+            if (name.rfind(fuseHidden, 0) == 0
+                && ::fstatat(folder.fd.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
+                && there.st_dev == file.st_dev && there.st_ino == file.st_ino)
+                found = ::unlinkat(folder.fd.get(), name.c_str(), 0) == 0 || found;
+        }
+        if (!found)
+            return;
+    }
+}
+
+// Removes a name of a file that this save no longer holds open.
+bool removeName(const Folder& folder, const QByteArray& name)
+{
+    struct stat file = {};
+    const bool known = ::fstatat(folder.fd.get(), name.constData(), &file, AT_SYMLINK_NOFOLLOW) == 0;
+    if (::unlinkat(folder.fd.get(), name.constData(), 0) != 0)
+        return false;
+    if (folder.onFuse && known && folder.readable)
+        dropHiddenLinks(folder, file);
+    return true;
+}
 
 // Removes a name this save made in the folder, in every outcome unless it is kept.
 class RemoveUnlessKept {
 public:
-    RemoveUnlessKept(int folder, QByteArray name) : folder_(folder), name_(std::move(name)) {}
+    RemoveUnlessKept(const Folder& folder, QByteArray name) : folder_(folder), name_(std::move(name)) {}
     RemoveUnlessKept(const RemoveUnlessKept&) = delete;
     RemoveUnlessKept& operator=(const RemoveUnlessKept&) = delete;
     ~RemoveUnlessKept()
     {
         if (!kept_)
-            ::unlinkat(folder_, name_.constData(), 0);
+            removeName(folder_, name_);
     }
     void keep() { kept_ = true; }
 
 private:
-    int folder_;
+    const Folder& folder_;
     QByteArray name_;
     bool kept_ = false;
 };
@@ -80,121 +124,199 @@ bool unsupported(int error)
            || error == EPERM;
 }
 
-// A lock on the whole of an open file, given up when the descriptor closes
-// and so when the process dies: a running save holds one on every name it is
-// still working on, so another copy never mistakes that name for a dead
-// one's leftover. The lock belongs to the open file, not the process, so two
-// saves of one process do not share it.
-bool lockWhole(int fd)
-{
-    struct flock whole = {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
-}
-
 // Locks a name the save has just made; false only when someone else holds
 // it already. Where the file system has no locks the save goes on without:
 // nothing there is ever taken for a dead copy's, as no lock can be won.
 bool claim(int fd)
 {
-    return lockWhole(fd) || (errno != EAGAIN && errno != EACCES);
+    return LockWhole(fd) || errno != EWOULDBLOCK;
 }
 
-QByteArray helperName(const char* end, int number = 0)
+// The folder shared while a save makes and locks a helper, alone while a
+// sweep runs: a sweep never finds a helper between its creation and its
+// lock. Not held where the folder cannot be locked (opened only to reach
+// its entries): no sweep of this user lists such a folder.
+class FolderHeld {
+public:
+    FolderHeld(const Folder& folder, bool alone) : fd_(folder.fd.get()), held_(alone ? LockWhole(fd_) : LockShared(fd_))
+    {
+    }
+    FolderHeld(const FolderHeld&) = delete;
+    FolderHeld& operator=(const FolderHeld&) = delete;
+    ~FolderHeld()
+    {
+        if (held_)
+            Unlock(fd_);
+    }
+    bool held() const { return held_; }
+
+private:
+    int fd_;
+    bool held_;
+};
+
+Fd createExclusive(int folder, const QByteArray& name, int access)
 {
-    QByteArray name = helperStem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-    if (number > 0)
-        name += '-' + QByteArray::number(number);
-    return name + end;
+    return Fd(::openat(folder, name.constData(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
 }
 
-// Creates a hidden name of the save's own, locked; exclusively, so another
-// save's is never touched. fd is left closed on failure.
-QByteArray makeHelper(int folder, const char* end, int number, Fd& fd)
+// Creates a hidden name of the save's own, locked from its first moment
+// (see FolderHeld); exclusively, so another save's is never touched. fd is
+// left closed on failure.
+QByteArray makeHelper(const Folder& folder, const char* end, Fd& fd)
 {
+    const FolderHeld creating(folder, false);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = helperName(end, number);
-        fd.reset(::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        QByteArray name = helperStem + RandomName() + end;
+        fd = createExclusive(folder.fd.get(), name, O_RDWR);
         if (!fd) {
             if (errno != EEXIST)
                 return {};
             continue;
         }
-        // A sweep may have taken the name for a dead copy's between its
-        // creation and the lock; then it is the sweep's to remove.
-        if (claim(fd.get()) && StillNamed(folder, name.constData(), fd.get()))
+        if (claim(fd.get()))
             return name;
+        // Someone opened and locked a name we had only just made; it is
+        // left to them.
         fd.reset();
     }
     return {};
 }
 
-// Removes file, left by a save that died: a helper (name is file itself), or
-// a code written in place and never completed (name is its marker). A running
-// save holds a lock on file until it is done; a dead one's went with it.
-void removeIfDead(int folder, const QByteArray& file, const QByteArray& name)
+// The name in the folder, opened and locked, when it is a plain file of
+// this user's whose lock no one holds: a running save holds its helpers'
+// locks until it is done, a dead one's went with it. A device or a pipe is
+// never opened: opening one may do something of its own.
+Fd takeIfDead(int folder, const char* name)
 {
-    // Only a plain file is ever opened: opening a device or a pipe may do
-    // something of its own.
     struct stat what = {};
-    if (::fstatat(folder, file.constData(), &what, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(what.st_mode))
-        return;
-    const Fd locked(::openat(folder, file.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!locked || ::fstat(locked.get(), &what) != 0 || !S_ISREG(what.st_mode) || !lockWhole(locked.get()))
-        return;
-    // Under the lock, nobody else removes or recreates these names; a name
+    if (::fstatat(folder, name, &what, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(what.st_mode)
+        || what.st_uid != ::geteuid())
+        return {};
+    Fd fd(::openat(folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // Under the lock, nobody else removes or recreates the name; a name
     // already gone or remade belongs to someone else now.
-    if (!StillNamed(folder, file.constData(), locked.get()))
-        return;
-    if (name != file) {
-        // The marker goes first: a code without one is never swept, and a
-        // code remade under its number after it was unlinked has none of ours.
-        if (::unlinkat(folder, name.constData(), 0) != 0)
-            return;
-    }
-    ::unlinkat(folder, file.constData(), 0);
+    if (!fd || ::fstat(fd.get(), &what) != 0 || !S_ISREG(what.st_mode) || !LockWhole(fd.get())
+        || !StillNamed(folder, name, fd.get()))
+        return {};
+    return fd;
 }
 
-// Removes what dead copies left in the folder: helpers, and codes whose
-// marker says they never became complete. A folder that cannot be listed
-// is left as it is.
+// Up to max bytes of the open file from its start; nothing when it cannot be read.
+std::optional<QByteArray> readAt(int fd, qint64 max)
+{
+    struct stat what = {};
+    if (::fstat(fd, &what) != 0 || what.st_size > max)
+        return std::nullopt;
+    QByteArray bytes(qsizetype(what.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        got += n;
+    }
+    return bytes;
+}
+
+bool writeAt(QFile& file, qint64 at, const QByteArray& bytes)
+{
+    return file.seek(at) && file.write(bytes) == bytes.size();
+}
+
+QByteArray digits(qint64 value, int width)
+{
+    return QByteArray::number(value).rightJustified(width, '0', true);
+}
+
+QByteArray seal(qsizetype size, int number)
+{
+    return QByteArray(sealStart, sealStartSize) + digits(size, 20) + digits(number, 10);
+}
+
+// A marker's copy of its code and the number it marks, when it is sealed.
+struct Marked {
+    QByteArray copy;
+    int number = 0;
+};
+
+std::optional<Marked> readMarker(int fd)
+{
+    const std::optional<QByteArray> bytes = readAt(fd, markerMax);
+    if (!bytes || bytes->size() < sealSize)
+        return std::nullopt;
+    const qsizetype size = bytes->size() - sealSize;
+    const QByteArray tail = bytes->mid(size);
+    bool sized = false, numbered = false;
+    const qlonglong copySize = tail.mid(sealStartSize, 20).toLongLong(&sized);
+    const int number = tail.mid(sealStartSize + 20, 10).toInt(&numbered);
+    if (!tail.startsWith(QByteArray(sealStart, sealStartSize)) || !sized || copySize != size || !numbered
+        || number <= 0)
+        return std::nullopt;
+    return Marked{bytes->left(size), number};
+}
+
+// Whether name holds the beginning of copy and not all of it: a plain file
+// of this user's that is part of the very code the marker holds.
+bool isPartOf(int folder, const QByteArray& name, const QByteArray& copy)
+{
+    struct stat what = {};
+    if (::fstatat(folder, name.constData(), &what, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(what.st_mode)
+        || what.st_uid != ::geteuid() || what.st_size >= copy.size())
+        return false;
+    const Fd fd(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd || !StillNamed(folder, name.constData(), fd.get()))
+        return false;
+    const std::optional<QByteArray> bytes = readAt(fd.get(), copy.size() - 1);
+    return bytes && copy.startsWith(*bytes);
+}
+
+// A dead save's marker: the part of its code it left under the code's name
+// goes, then the marker. A complete code stays, and so does whatever else
+// holds that name now (a file the user put there, another program's).
+void sweepMarker(const Folder& folder, const QByteArray& name, const NumberedName& codeName)
+{
+    Fd marker = takeIfDead(folder.fd.get(), name.constData());
+    if (!marker)
+        return;
+    const std::optional<Marked> marked = readMarker(marker.get());
+    // Closed before any removal; the folder is held alone meanwhile.
+    marker.reset();
+    if (marked) {
+        const QByteArray code = QFile::encodeName(codeName(marked->number));
+        // The code first: a part left without its marker would stay for good.
+        if (isPartOf(folder.fd.get(), code, marked->copy) && !removeName(folder, code))
+            return;
+    }
+    removeName(folder, name);
+}
+
+// Removes what dead copies left in the folder: helpers, and parts of codes
+// that their markers show never became complete. A folder that cannot be
+// listed is left as it is, and so is one that another copy is making a
+// helper in or sweeping at the moment.
 void sweepLeftovers(const Folder& folder, const NumberedName& codeName)
 {
     if (!folder.readable)
+        return;
+    const FolderHeld alone(folder, true);
+    if (!alone.held())
         return;
     for (const std::string& entry : NamesIn(folder.fd.get())) {
         const QByteArray name(entry.c_str());
         if (!name.startsWith(helperStem))
             continue;
         if (name.endsWith(helperEnd)) {
-            removeIfDead(folder.fd.get(), name, name);
+            // Closed before its removal; the folder is held alone meanwhile.
+            const bool dead = takeIfDead(folder.fd.get(), name.constData()).valid();
+            if (dead)
+                removeName(folder, name);
         } else if (name.endsWith(markerEnd)) {
-            const QByteArray middle = name.chopped(int(sizeof markerEnd) - 1);
-            bool numbered = false;
-            const int number = middle.mid(middle.lastIndexOf('-') + 1).toInt(&numbered);
-            if (!numbered || number <= 0)
-                continue;
-            const QByteArray code = QFile::encodeName(codeName(number));
-            struct stat there = {};
-            if (::fstatat(folder.fd.get(), code.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-                ::unlinkat(folder.fd.get(), name.constData(), 0); // its code is gone already
-            else
-                removeIfDead(folder.fd.get(), code, name);
+            sweepMarker(folder, name, codeName);
         }
     }
-}
-
-// Fills the open file and pushes every byte to the disk.
-bool fillAndSync(int fd, const FileFiller& fill)
-{
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-        return false;
-    if (!fill || !fill(file) || !file.flush() || file.error() != QFileDevice::NoError)
-        return false;
-    file.close();
-    return ::fsync(fd) == 0;
 }
 
 // Gives the file the first free number; place makes one attempt at a name
@@ -229,7 +351,7 @@ Outcome viaUnnamedFile(const Folder& folder, int first, const NumberedName& name
     const Fd fd(::openat(folder.fd.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (!fd)
         return ended(unsupported(errno) ? Result::Unsupported : Result::Failed);
-    if (!fillAndSync(fd.get(), fill))
+    if (!FillAndSync(fd.get(), fill))
         return {};
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd.get());
     return placeFirstFree(folder, first, name, [&](const QByteArray& final, int) {
@@ -255,14 +377,14 @@ Outcome viaUnnamedFile(const Folder& folder, int first, const NumberedName& name
 Outcome viaHiddenName(const Folder& folder, int first, const NumberedName& name, const FileFiller& fill, bool rename)
 {
     Fd made;
-    const QByteArray helper = makeHelper(folder.fd.get(), helperEnd, 0, made);
+    const QByteArray helper = makeHelper(folder, helperEnd, made);
     if (!made)
         return {};
-    RemoveUnlessKept removeHelper(folder.fd.get(), helper);
+    RemoveUnlessKept removeHelper(folder, helper);
     // Closed before the helper is removed: FUSE keeps a name removed while
     // it is open as a ".fuse_hidden" file of its own.
     const Fd fd = std::move(made);
-    if (!fillAndSync(fd.get(), fill))
+    if (!FillAndSync(fd.get(), fill))
         return {};
     const int at = folder.fd.get();
     return placeFirstFree(folder, first, name, [&](const QByteArray& final, int) {
@@ -275,49 +397,53 @@ Outcome viaHiddenName(const Folder& folder, int first, const NumberedName& name,
     });
 }
 
-// Where nothing atomic works: the code is created under its name and written
-// there. While it is written a marker names it and the save holds a lock on
-// it, so that a copy killed part way leaves a code the next save knows for a
-// broken one and removes; a failed write removes both at once, the code first.
+// Where nothing atomic works: the code is written under its name. Its
+// marker (a locked helper) is filled first, sealed and synced, so whenever
+// the name holds part of a code the marker beside it holds all of it, and
+// the next save knows such a part for a broken code and removes it. A
+// failed write removes both at once, the code first.
 Outcome viaExclusiveCreate(const Folder& folder, int first, const NumberedName& name, const FileFiller& fill)
 {
+    Fd made;
+    const QByteArray markerName = makeHelper(folder, markerEnd, made);
+    if (!made)
+        return {};
+    RemoveUnlessKept removeMarker(folder, markerName);
+    Fd marker = std::move(made); // closed before any removal, as above
+    // What the marker holds is kept as it is written: fusefat, read back,
+    // may give zeros for it.
+    QByteArray copy;
+    if (!FillAndSync(marker.get(), fill, &copy))
+        return {};
+    // The number is rewritten in place as the save moves on past names
+    // that are taken; its digits keep their width.
+    const qint64 numberAt = copy.size() + sealSize - 10;
+    if (!FillAndSync(marker.get(), [&](QFile& file) { return writeAt(file, copy.size(), seal(copy.size(), first)); }))
+        return {};
     const int at = folder.fd.get();
-    struct Undo {
-        int at;
-        QByteArray code, marker;
-        ~Undo()
-        {
-            if (!code.isEmpty())
-                ::unlinkat(at, code.constData(), 0);
-            if (!marker.isEmpty())
-                ::unlinkat(at, marker.constData(), 0);
-        }
-    };
+    int marked = first;
     return placeFirstFree(folder, first, name, [&](const QByteArray& final, int n) {
+        if (n != marked) {
+            if (!FillAndSync(marker.get(), [&](QFile& file) { return writeAt(file, numberAt, digits(n, 10)); }))
+                return EIO;
+            marked = n;
+        }
         // A link counts as taken even when it leads nowhere: O_EXCL never follows it.
-        Fd made(::openat(at, final.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!made)
+        Fd created = createExclusive(at, final, O_WRONLY);
+        if (!created)
             return errno;
-        // The lock before the marker, so a marked code is held until it is
-        // done. Only a sweep can beat us to it (for a dead copy's marker of
-        // the same number); the name is then the sweep's to remove.
-        if (!claim(made.get()) || !StillNamed(at, final.constData(), made.get()))
-            return EEXIST;
-        Undo undo{at, final, {}};
-        const Fd fd = std::move(made); // closed before any removal, as above
-        Fd markerFd;
-        undo.marker = makeHelper(at, markerEnd, n, markerFd);
-        if (!markerFd)
+        RemoveUnlessKept removeCode(folder, final);
+        Fd code = std::move(created); // closed before any removal, as above
+        if (!FillAndSync(code.get(), [&](QFile& file) { return writeAt(file, 0, copy); }))
             return EIO;
-        markerFd.reset();
-        if (!fillAndSync(fd.get(), fill))
-            return EIO;
+        code.reset();
         // Complete: from now on the name is a code. A marker that stays
-        // would have the next save remove it, so then the save fails.
-        if (::unlinkat(at, undo.marker.constData(), 0) != 0)
+        // beside it would be taken for a dead save's, so then the save fails.
+        marker.reset();
+        removeMarker.keep();
+        if (!removeName(folder, markerName))
             return EIO;
-        undo.marker.clear();
-        undo.code.clear();
+        removeCode.keep();
         return 0;
     });
 }
@@ -344,19 +470,21 @@ Folder openFolder(const QString& path)
     folder.readable = bool(folder.fd);
     if (!folder.fd && errno == EACCES)
         folder.fd.reset(::open(bytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct statfs where = {};
+    folder.onFuse = folder.fd && ::fstatfs(folder.fd.get(), &where) == 0 && where.f_type == fuseMagic;
     return folder;
 }
 
 } // namespace
 
-std::optional<int> WriteNumbered(const QString& folderPath, int first, const NumberedName& name, const FileFiller& fill)
+std::optional<int> WriteNumbered(const QString& folderPath, int first, const NumberedName& name, const FileFiller& fill,
+                                 WriteRoute route)
 {
     const Folder folder = openFolder(folderPath);
     if (!folder.fd)
         return std::nullopt;
     sweepLeftovers(folder, name);
 
-    const WriteRoute route = forcedRoute;
     const bool best = route == WriteRoute::Best;
     // Best tries each route in turn while the file system lacks what the
     // previous one needs; fill then starts again on a fresh file.
@@ -372,15 +500,10 @@ std::optional<int> WriteNumbered(const QString& folderPath, int first, const Num
     if (outcome.result != Result::Saved)
         return std::nullopt;
     if (!syncFolder(folder, outcome.name)) {
-        ::unlinkat(folder.fd.get(), outcome.name.constData(), 0);
+        removeName(folder, outcome.name);
         return std::nullopt;
     }
     return outcome.number;
-}
-
-void ForceWriteRoute(WriteRoute route)
-{
-    forcedRoute = route;
 }
 
 } // namespace Tekmira

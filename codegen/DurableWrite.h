@@ -40,13 +40,13 @@ using NumberedName = std::function<QString(int n)>;
 // (their hidden helpers, and codes whose marker says they never became
 // complete); what a running copy is still working on is never touched.
 //
+// route: Best in the program; a test forces each of the others in turn,
+// and one that the file system cannot take makes the write fail.
+//
 // Returns the number used, or nothing when the write failed; then no file
 // the call made is left, under any name. An exception from fill passes
 // through, after the same clean-up.
-std::optional<int> WriteNumbered(const QString& folder, int first, const NumberedName& name, const FileFiller& fill);
-
-// For tests: from now on WriteNumbered takes this route (Best: its own choice).
-// A forced route that the file system cannot take makes the write fail.
-void ForceWriteRoute(WriteRoute route);
+std::optional<int> WriteNumbered(const QString& folder, int first, const NumberedName& name, const FileFiller& fill,
+                                 WriteRoute route = WriteRoute::Best);
 
 } // namespace Tekmira

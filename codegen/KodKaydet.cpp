@@ -2,8 +2,6 @@
 // SPDX-License-Identifier: MIT
 #include "KodKaydet.h"
 
-#include "DurableWrite.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +9,8 @@
 #include <QStandardPaths>
 
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace Tekmira {
 
@@ -20,8 +20,40 @@ bool PngYaz(QIODevice& dosya, const QImage& resim)
     return yazar.write(resim);
 }
 
+namespace {
+
+// The path as written, without "." parts and doubled or trailing slashes,
+// which never change where it leads. ".." stays for the kernel to resolve:
+// after a link it leads elsewhere than the lexical parent, and after a name
+// that is not a folder, nowhere.
+QString yalinYol(const QString& yol)
+{
+    QStringList parcalar;
+    for (const QString& parca : yol.split(u'/', Qt::SkipEmptyParts))
+        if (parca != u'.')
+            parcalar << parca;
+    return u'/' + parcalar.join(u'/');
+}
+
+// The lookup opens the desktop's settings by name and waits on a FIFO for
+// good, or reads a device without end: anything there but a plain file (or
+// nothing) fails the lookup before it reads.
+bool ayarlarOkunabilir()
+{
+    const QByteArray ayarlar = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                                 + "/user-dirs.dirs");
+    struct stat ne = {};
+    if (::stat(ayarlar.constData(), &ne) != 0)
+        return true;
+    return !S_ISFIFO(ne.st_mode) && !S_ISCHR(ne.st_mode) && !S_ISBLK(ne.st_mode);
+}
+
+} // namespace
+
 QString ResimlerKlasoru()
 {
+    if (!ayarlarOkunabilir())
+        return {};
     const QString yer = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     // A relative answer would land the codes in whatever folder the program
     // was started from.
@@ -32,7 +64,7 @@ QString ResimlerKlasoru()
     // one that exists), never the one the settings name.
     if (yer.contains(QChar::ReplacementCharacter))
         return {};
-    const QString klasor = QDir::cleanPath(yer);
+    const QString klasor = yalinYol(yer);
     if (!QFileInfo(klasor).isDir())
         return {};
     return QDir::toNativeSeparators(klasor);
@@ -43,7 +75,7 @@ QString KayitAdi(int n)
     return KayitAdiKalibi.arg(n);
 }
 
-KayitSonucu KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici) noexcept
+KayitSonucu KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici, WriteRoute yol) noexcept
 {
     try {
         if (resim.isNull())
@@ -52,8 +84,9 @@ KayitSonucu KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici) 
         if (klasor.isEmpty())
             return KayitSonucu::Basarisiz();
         // The code appears under its name only once it is complete.
-        const std::optional<int> n = WriteNumbered(QDir::fromNativeSeparators(klasor), sayac, KayitAdi,
-                                                   [&](QFile& dosya) { return yazici && yazici(dosya, resim); });
+        const std::optional<int> n = WriteNumbered(
+            QDir::fromNativeSeparators(klasor), sayac, KayitAdi,
+            [&](QFile& dosya) { return yazici && yazici(dosya, resim); }, yol);
         if (!n)
             return KayitSonucu::Basarisiz();
         sayac = *n + 1;

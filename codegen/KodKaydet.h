@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "DurableWrite.h"
+
 #include <QImage>
 #include <QString>
 
@@ -65,7 +67,9 @@ private:
 //
 // On success sayac becomes n + 1. On any failure (no picture, no folder, a
 // refused or unfinished write) nothing is left behind and sayac is kept.
-// Never throws.
-KayitSonucu KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici = PngYaz) noexcept;
+// yol: how the file reaches its name (see WriteNumbered); the program
+// leaves it to the save. Never throws.
+KayitSonucu KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici = PngYaz,
+                      WriteRoute yol = WriteRoute::Best) noexcept;
 
 } // namespace Tekmira

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
 // SPDX-License-Identifier: MIT
+#include "Descriptors.h"
 #include "DurableWrite.h"
 #include "KareKod.h"
 #include "KodKaydet.h"
@@ -9,6 +10,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -19,14 +21,14 @@
 #include <QTest>
 
 #include <algorithm>
-#include <csignal>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Tekmira;
@@ -55,23 +57,25 @@ bool run(const QString& program, const QStringList& arguments)
     return ran;
 }
 
-// A real FAT file system, a USB stick's, mounted through FUSE over a
-// folder for the life of the value.
-class FatStick {
+// A real file system in an image, mounted through FUSE over a folder for
+// the life of the value: FAT, as a USB stick's (fusefat), or ext4 (fuse2fs).
+class FuseStick {
 public:
+    enum Kind { Fat, Ext4 };
     enum Mounted { Yes, PackageMissing, Refused };
 
     // why: what stands in the way, when it is not mounted.
-    Mounted mount(const QString& on, QByteArray& why)
+    Mounted mount(Kind kind, const QString& on, QByteArray& why)
     {
-        const QString mkfs = QStandardPaths::findExecutable("mkfs.fat", {"/usr/sbin", "/sbin"});
-        const QString fusefat = QStandardPaths::findExecutable("fusefat");
+        const QStringList sbin{"/usr/sbin", "/sbin"};
+        const QString mkfs = QStandardPaths::findExecutable(kind == Fat ? "mkfs.fat" : "mkfs.ext4", sbin);
+        const QString fuse = QStandardPaths::findExecutable(kind == Fat ? "fusefat" : "fuse2fs");
         fusermount_ = QStandardPaths::findExecutable("fusermount");
         QStringList missing;
         if (mkfs.isEmpty())
-            missing << "mkfs.fat (dosfstools)";
-        if (fusefat.isEmpty())
-            missing << "fusefat";
+            missing << (kind == Fat ? "mkfs.fat (dosfstools)" : "mkfs.ext4 (e2fsprogs)");
+        if (fuse.isEmpty())
+            missing << (kind == Fat ? "fusefat" : "fuse2fs");
         if (fusermount_.isEmpty())
             missing << "fusermount (fuse3)";
         if (!missing.isEmpty()) {
@@ -80,26 +84,30 @@ public:
         }
         const QString image = disk_.filePath("stick.img");
         QFile file(image);
-        if (!disk_.isValid() || !file.open(QIODevice::WriteOnly) || !file.resize(4 << 20) || !run(mkfs, {image})) {
-            why = "cannot make the FAT image";
+        const QStringList format = kind == Fat ? QStringList{image} : QStringList{"-q", "-F", image};
+        if (!disk_.isValid() || !file.open(QIODevice::WriteOnly) || !file.resize(8 << 20) || !run(mkfs, format)) {
+            why = "cannot make the file system's image";
             return Refused;
         }
-        // fusefat says nothing when the kernel refuses the mount (no rights
-        // to /dev/fuse, a user namespace that owns no mounts): the folder is
-        // then still on the file system it was on.
+        // Neither says anything when the kernel refuses the mount (no
+        // rights to /dev/fuse, a user namespace that owns no mounts): the
+        // folder is then still on the file system it was on.
         const dev_t before = deviceOf(on);
-        if (!run(fusefat, {"-o", "rw+", image, on}) || deviceOf(on) == before) {
+        const QStringList mountIt = kind == Fat ? QStringList{"-o", "rw+", image, on} : QStringList{image, on};
+        if (!run(fuse, mountIt) || deviceOf(on) == before) {
             why = "FUSE does not mount here (no rights to /dev/fuse, or a user namespace without mounts)";
             return Refused;
         }
         mounted_ = on;
+        if (kind == Ext4)
+            QDir(on).rmdir("lost+found");
         return Yes;
     }
 
-    FatStick() = default;
-    FatStick(const FatStick&) = delete;
-    FatStick& operator=(const FatStick&) = delete;
-    ~FatStick()
+    FuseStick() = default;
+    FuseStick(const FuseStick&) = delete;
+    FuseStick& operator=(const FuseStick&) = delete;
+    ~FuseStick()
     {
         if (!mounted_.isEmpty())
             run(fusermount_, {"-u", mounted_});
@@ -117,17 +125,19 @@ private:
     QString mounted_;
 };
 
-// Mounts stick over folder, or ends the test: skipped, but failed under CI
-// when one of the project's own test packages is missing (CI installs them).
-#define MOUNT_FAT_OR_SKIP(stick, folder)                                                                               \
+// Mounts a stick of kind over folder, or ends the test: skipped, but failed
+// under CI when one of the project's own test packages is missing (CI
+// installs them).
+#define MOUNT_OR_SKIP(stick, kind, folder)                                                                             \
     do {                                                                                                               \
         QByteArray why;                                                                                                \
-        const FatStick::Mounted mounted = (stick).mount(folder, why);                                                  \
-        if (mounted == FatStick::PackageMissing && !qEnvironmentVariableIsEmpty("CI"))                                 \
+        const FuseStick::Mounted mounted = (stick).mount(kind, folder, why);                                           \
+        if (mounted == FuseStick::PackageMissing && !qEnvironmentVariableIsEmpty("CI"))                                \
             QFAIL(why.constData());                                                                                    \
-        if (mounted != FatStick::Yes)                                                                                  \
+        if (mounted != FuseStick::Yes)                                                                                 \
             QSKIP(why.constData());                                                                                    \
     } while (false)
+#define MOUNT_FAT_OR_SKIP(stick, folder) MOUNT_OR_SKIP(stick, FuseStick::Fat, folder)
 
 bool isCodeName(const QString& name)
 {
@@ -190,28 +200,45 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(FuseStick::Kind)
+
 class TestDurableWrite : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanup();
     void everyFailureLeavesNothing_data();
     void everyFailureLeavesNothing();
     void picturesFolderAsNamed_data();
     void picturesFolderAsNamed();
+    void settingsThatNeverEndFailTheSave_data();
+    void settingsThatNeverEndFailTheSave();
+    void takenNamesAreNeverReplaced_data();
+    void takenNamesAreNeverReplaced();
     void writableButUnreadableFolder_data();
     void writableButUnreadableFolder();
     void eachRouteSyncsBeforeNaming_data();
     void eachRouteSyncsBeforeNaming();
     void helperLeftByAFailedRemovalGoesNextSave();
+    void aMarkerThatCannotGoFailsTheSave();
+    void whatThisProcessHoldsStays();
+    void savesWhereThereAreNoLocks_data();
+    void savesWhereThereAreNoLocks();
+    void aPathAtTheLimit_data();
+    void aPathAtTheLimit();
     void onlyWhatADeadSaveLeftGoes_data();
     void onlyWhatADeadSaveLeftGoes();
     void eachCodeAppearsComplete_data();
     void eachCodeAppearsComplete();
     void killedWhileWritingLeavesNoCode_data();
     void killedWhileWritingLeavesNoCode();
+    void killedInPlaceLeavesNoHalfCode_data();
+    void killedInPlaceLeavesNoHalfCode();
     void savesOnFat_data();
     void savesOnFat();
+    void copiesSavingAtOnceThroughFuse_data();
+    void copiesSavingAtOnceThroughFuse();
+    void aFileSizeLimitFailsTheSave_data();
+    void aFileSizeLimitFailsTheSave();
 
 private:
     QTemporaryDir emptyHome_;
@@ -223,11 +250,6 @@ void TestDurableWrite::initTestCase()
     QVERIFY(emptyHome_.isValid());
     qputenv("HOME", QFile::encodeName(emptyHome_.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(emptyHome_.path()));
-}
-
-void TestDurableWrite::cleanup()
-{
-    ForceWriteRoute(WriteRoute::Best);
 }
 
 void TestDurableWrite::everyFailureLeavesNothing_data()
@@ -259,7 +281,6 @@ void TestDurableWrite::everyFailureLeavesNothing_data()
 void TestDurableWrite::everyFailureLeavesNothing()
 {
     QFETCH(WriteRoute, route);
-    ForceWriteRoute(route);
     QFETCH(QString, entry);
     QFETCH(There, there);
     QFETCH(bool, withPicture);
@@ -321,7 +342,7 @@ void TestDurableWrite::everyFailureLeavesNothing()
 
     const QMap<QString, QByteArray> before = home.snapshot();
     int sayac = 2;
-    const KayitSonucu sonuc = KodKaydet(picture, sayac, yazici);
+    const KayitSonucu sonuc = KodKaydet(picture, sayac, yazici, route);
     QVERIFY(!sonuc.basarili());
     QVERIFY(sonuc.klasor().isEmpty());
     QCOMPARE(sayac, 2);
@@ -342,55 +363,6 @@ QList<QByteArray> entriesIn(const QByteArray& folder)
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-void TestDurableWrite::picturesFolderAsNamed_data()
-{
-    // entry: the bytes of XDG_PICTURES_DIR; folders: made in the home;
-    // saved: the folder the code goes into, relative to the home (null:
-    // the save fails).
-    QTest::addColumn<QByteArray>("entry");
-    QTest::addColumn<QList<QByteArray>>("folders");
-    QTest::addColumn<QByteArray>("saved");
-    const QList<QByteArray> resimler{"Resimler"};
-    QTest::addRow("trailing slashes") << QByteArray("$HOME/Resimler//") << resimler << QByteArray("Resimler");
-    QTest::addRow("a dot on the way") << QByteArray("$HOME/./Resimler") << resimler << QByteArray("Resimler");
-    QTest::addRow("a double slash") << QByteArray("$HOME//Resimler") << resimler << QByteArray("Resimler");
-    // Latin-1, not UTF-8: the lookup cannot give the name as the settings
-    // have it, so no save goes anywhere, least of all into a look-alike.
-    QTest::addRow("not UTF-8") << QByteArray("$HOME/caf\xe9") << QList<QByteArray>{"caf\xe9"} << QByteArray();
-    QTest::addRow("not UTF-8, beside its look-alike")
-        << QByteArray("$HOME/caf\xe9") << QList<QByteArray>{"caf\xe9", "caf\xef\xbf\xbd"} << QByteArray();
-}
-
-void TestDurableWrite::picturesFolderAsNamed()
-{
-    QFETCH(QByteArray, entry);
-    QFETCH(QList<QByteArray>, folders);
-    QFETCH(QByteArray, saved);
-    Home home(QString{});
-    const QByteArray base = QFile::encodeName(home.path) + '/';
-    QVERIFY(QDir(home.path).mkdir(".config"));
-    home.put(".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"" + entry + "\"\n");
-    for (const QByteArray& folder : folders)
-        QCOMPARE(::mkdir((base + folder).constData(), 0700), 0);
-    // QTemporaryDir cannot remove names that are not UTF-8.
-    const auto remove = qScopeGuard([&] {
-        for (const QByteArray& folder : folders) {
-            for (const QByteArray& name : entriesIn(base + folder))
-                ::unlink((base + folder + '/' + name).constData());
-            ::rmdir((base + folder).constData());
-        }
-    });
-
-    int sayac = 1;
-    const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
-    const KayitSonucu sonuc = KodKaydet(picture, sayac);
-    QCOMPARE(sonuc.klasor(), saved.isNull() ? QString() : QFile::decodeName(base + saved));
-    QCOMPARE(sayac, saved.isNull() ? 1 : 2);
-    for (const QByteArray& folder : folders)
-        QCOMPARE(entriesIn(base + folder),
-                 folder == saved ? QList<QByteArray>{QFile::encodeName(Oracle::kayitAdi(1))} : QList<QByteArray>());
 }
 
 namespace {
@@ -433,7 +405,8 @@ int saveOnce(WriteRoute route, const QStringList& arguments, QString* said = nul
 // One save through route with its system calls recorded (see
 // SyscallLog.cpp); the record, one call a line. failUnlink: the removal of
 // names holding it fails.
-QList<QByteArray> recordedSave(const Home& home, WriteRoute route, const QByteArray& failUnlink = {})
+QList<QByteArray> recordedSave(const Home& home, WriteRoute route, const QByteArray& failUnlink = {},
+                               const QStringList& arguments = {})
 {
     const QString log = home.at("calls.log");
     QProcessEnvironment env;
@@ -442,7 +415,7 @@ QList<QByteArray> recordedSave(const Home& home, WriteRoute route, const QByteAr
     env.insert("TEKMIRA_FAIL_UNLINK", QString::fromUtf8(failUnlink));
     // A sanitized saver: its runtime is not the first library loaded.
     env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-    if (saveOnce(route, {}, nullptr, env) != 0)
+    if (saveOnce(route, arguments, nullptr, env) != 0)
         return {};
     QList<QByteArray> calls = readAll(log).split('\n');
     calls.removeAll(QByteArray());
@@ -450,6 +423,209 @@ QList<QByteArray> recordedSave(const Home& home, WriteRoute route, const QByteAr
     return calls;
 }
 
+} // namespace
+
+using Links = QMap<QByteArray, QByteArray>;
+
+void TestDurableWrite::picturesFolderAsNamed_data()
+{
+    // entry: the bytes of XDG_PICTURES_DIR; folders: made in the home;
+    // links: made there too, name to target (an empty target: a plain file
+    // instead); saved: the folder the code goes into, relative to the home
+    // (null: the save fails); said: the folder the save names, when it is
+    // not written as saved.
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QList<QByteArray>>("folders");
+    QTest::addColumn<Links>("links");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<QByteArray>("said");
+    const QList<QByteArray> resimler{"Resimler"};
+    QTest::addRow("trailing slashes") << QByteArray("$HOME/Resimler//") << resimler << Links{} << QByteArray("Resimler")
+                                      << QByteArray();
+    QTest::addRow("a dot on the way") << QByteArray("$HOME/./Resimler") << resimler << Links{} << QByteArray("Resimler")
+                                      << QByteArray();
+    QTest::addRow("a double slash") << QByteArray("$HOME//Resimler") << resimler << Links{} << QByteArray("Resimler")
+                                    << QByteArray();
+    // Latin-1, not UTF-8: the lookup cannot give the name as the settings
+    // have it, so no save goes anywhere, least of all into a look-alike.
+    QTest::addRow("not UTF-8") << QByteArray("$HOME/caf\xe9") << QList<QByteArray>{"caf\xe9"} << Links{} << QByteArray()
+                               << QByteArray();
+    QTest::addRow("not UTF-8, beside its look-alike")
+        << QByteArray("$HOME/caf\xe9") << QList<QByteArray>{"caf\xe9", "caf\xef\xbf\xbd"} << Links{} << QByteArray()
+        << QByteArray();
+    // ".." is where the kernel takes it, as ls and realpath do: after a
+    // link, the parent of the link's target, never the lexical parent.
+    const QList<QByteArray> both{"Resimler", "elsewhere", "elsewhere/deep", "elsewhere/Resimler"};
+    QTest::addRow("\"..\" after a link") << QByteArray("$HOME/link/../Resimler") << both
+                                         << Links{{"link", "elsewhere/deep"}} << QByteArray("elsewhere/Resimler")
+                                         << QByteArray("link/../Resimler");
+    // Where it leads nowhere, nothing is saved, not in the lexical parent either.
+    QTest::addRow("\"..\" after a name that is not there")
+        << QByteArray("$HOME/nope/..") << resimler << Links{} << QByteArray() << QByteArray();
+    QTest::addRow("\"..\" after a file") << QByteArray("$HOME/afile/..") << resimler << Links{{"afile", {}}}
+                                         << QByteArray() << QByteArray();
+    QTest::addRow("\"..\" after a link to nothing") << QByteArray("$HOME/gone/../Resimler") << resimler
+                                                    << Links{{"gone", "nowhere/deep"}} << QByteArray() << QByteArray();
+}
+
+void TestDurableWrite::picturesFolderAsNamed()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QList<QByteArray>, folders);
+    QFETCH(Links, links);
+    QFETCH(QByteArray, saved);
+    QFETCH(QByteArray, said);
+    Home home(QString{});
+    const QByteArray base = QFile::encodeName(home.path) + '/';
+    QVERIFY(QDir(home.path).mkdir(".config"));
+    home.put(".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"" + entry + "\"\n");
+    for (const QByteArray& folder : folders)
+        QCOMPARE(::mkdir((base + folder).constData(), 0700), 0);
+    for (auto link = links.cbegin(); link != links.cend(); ++link) {
+        if (link.value().isEmpty())
+            home.put(QFile::decodeName(link.key()), "a file");
+        else
+            QCOMPARE(::symlink(link.value().constData(), (base + link.key()).constData()), 0);
+    }
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    const auto remove = qScopeGuard([&] {
+        for (auto folder = folders.crbegin(); folder != folders.crend(); ++folder) {
+            for (const QByteArray& name : entriesIn(base + *folder))
+                ::unlink((base + *folder + '/' + name).constData());
+            ::rmdir((base + *folder).constData());
+        }
+    });
+
+    int sayac = 1;
+    const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
+    const KayitSonucu sonuc = KodKaydet(picture, sayac);
+    QCOMPARE(sonuc.klasor(), saved.isNull() ? QString() : QFile::decodeName(base + (said.isNull() ? saved : said)));
+    QCOMPARE(sayac, saved.isNull() ? 1 : 2);
+    // The code is where it was saved, and nowhere else in the home.
+    QList<QByteArray> codesAt;
+    QDirIterator codes(home.path, {Oracle::KodAdiKoku + u'*'}, QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (codes.hasNext())
+        codesAt << QFile::encodeName(QDir(home.path).relativeFilePath(codes.next()));
+    QCOMPARE(codesAt, saved.isNull() ? QList<QByteArray>()
+                                     : QList<QByteArray>{saved + '/' + QFile::encodeName(Oracle::kayitAdi(1))});
+}
+
+namespace {
+// What stands where the desktop's settings are read.
+enum class Settings { Fifo, LinkToAFifo, Device };
+} // namespace
+
+void TestDurableWrite::settingsThatNeverEndFailTheSave_data()
+{
+    QTest::addColumn<Settings>("settings");
+    QTest::addRow("a FIFO") << Settings::Fifo;
+    QTest::addRow("a link to a FIFO") << Settings::LinkToAFifo;
+    QTest::addRow("a device without end (/dev/zero)") << Settings::Device;
+}
+
+void TestDurableWrite::settingsThatNeverEndFailTheSave()
+{
+    QFETCH(Settings, settings);
+    Home home;
+    const QByteArray dirs = QFile::encodeName(home.at(".config/user-dirs.dirs"));
+    QVERIFY(QFile::remove(home.at(".config/user-dirs.dirs")));
+    const QByteArray fifo = QFile::encodeName(home.at("fifo"));
+    switch (settings) {
+    case Settings::Fifo:
+        QCOMPARE(::mkfifo(dirs.constData(), 0600), 0);
+        break;
+    case Settings::LinkToAFifo:
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        QCOMPARE(::symlink(fifo.constData(), dirs.constData()), 0);
+        break;
+    case Settings::Device:
+        QCOMPARE(::symlink("/dev/zero", dirs.constData()), 0);
+        break;
+    }
+    // In a process of its own, so that a lookup that waits for good is
+    // seen to, and ends with the test: -1 when the saver did not end.
+    QString said;
+    QCOMPARE(saveOnce(WriteRoute::Best, {}, &said), 1);
+    QCOMPARE(said, QString());
+    QCOMPARE(home.saved(), QStringList());
+}
+
+namespace {
+// What already holds a code's name in the folder: a file from an earlier
+// run, a folder, a link to nothing, a link to a file outside the folder.
+enum class Holder { Code, Folder, Dangling, Link };
+struct Taken {
+    int number;
+    Holder holder;
+};
+} // namespace
+
+void TestDurableWrite::takenNamesAreNeverReplaced_data()
+{
+    QTest::addColumn<WriteRoute>("route");
+    QTest::addColumn<QList<Taken>>("taken"); // what already holds a name in the folder
+    QTest::addColumn<QList<int>>("numbers"); // of the next two saves
+    using H = Holder;
+    auto ways = std::vector(std::begin(routes), std::end(routes));
+    ways.insert(ways.begin(), {WriteRoute::Best, "left to itself"});
+    for (const auto& way : ways) {
+        auto row = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", name, way.name) << way.route; };
+        row("code from an earlier run") << QList<Taken>{{1, H::Code}} << QList<int>{2, 3};
+        row("a folder") << QList<Taken>{{1, H::Folder}} << QList<int>{2, 3};
+        row("a link to nothing") << QList<Taken>{{1, H::Dangling}} << QList<int>{2, 3};
+        row("a link to a file elsewhere") << QList<Taken>{{1, H::Link}} << QList<int>{2, 3};
+        row("several, with a gap") << QList<Taken>{{1, H::Code}, {2, H::Code}, {4, H::Folder}} << QList<int>{3, 5};
+    }
+}
+
+void TestDurableWrite::takenNamesAreNeverReplaced()
+{
+    QFETCH(WriteRoute, route);
+    QFETCH(QList<Taken>, taken);
+    QFETCH(QList<int>, numbers);
+    Home home;
+
+    QByteArray earlier;
+    QBuffer buffer(&earlier);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(KareKodOlustur(QStringLiteral("eski kod"), 2).save(&buffer, "PNG"));
+    home.put("elsewhere.png", earlier);
+    for (const auto& [number, holder] : taken) {
+        const QString name = "Resimler/" + Oracle::kayitAdi(number);
+        switch (holder) {
+        case Holder::Code:
+            home.put(name, earlier);
+            break;
+        case Holder::Folder:
+            QVERIFY(QDir(home.path).mkdir(name));
+            break;
+        case Holder::Dangling:
+            QVERIFY(QFile::link(home.at("nowhere.png"), home.at(name)));
+            break;
+        case Holder::Link:
+            QVERIFY(QFile::link(home.at("elsewhere.png"), home.at(name)));
+            break;
+        }
+    }
+    const QMap<QString, QByteArray> before = home.snapshot();
+
+    const QImage picture = KareKodOlustur(QStringLiteral("yeni"), 1);
+    int sayac = 1;
+    for (int n : numbers) {
+        QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
+        QCOMPARE(sayac, n + 1);
+        TEKMIRA_CHECK_SAVED_CODE(home.code(n), picture, "yeni", 85);
+    }
+
+    // Everything that was there is there unchanged, and only the two codes were added.
+    QMap<QString, QByteArray> after = home.snapshot();
+    for (int n : numbers)
+        QVERIFY(after.remove("Resimler/" + Oracle::kayitAdi(n)) == 1);
+    QCOMPARE(after, before);
+}
+
+namespace {
 // A folder that may be written but not listed: the user's own at mode 0300,
 // or a drop box of root's (1733) that anyone may write into.
 enum class Unreadable { Own, DropBox };
@@ -514,16 +690,22 @@ void TestDurableWrite::eachRouteSyncsBeforeNaming_data()
 {
     // naming: the call from which the file counts as a code: the link or
     // rename that gives it its name, or, written in place, the removal of
-    // its marker.
+    // its marker; unreadable: the folder may be written but not read, so
+    // it cannot be opened to sync it, and its whole file system is synced.
     QTest::addColumn<WriteRoute>("route");
     QTest::addColumn<QByteArray>("naming");
     QTest::addColumn<QByteArray>("made"); // the call that tells the file's inode
-    const QByteArray named = "name " + Oracle::kayitAdi(1).toUtf8() + ' ';
-    QTest::addRow("unnamed file") << WriteRoute::UnnamedFile << named << named;
-    QTest::addRow("hidden name") << WriteRoute::HiddenName << named << named;
-    QTest::addRow("hidden name, renamed") << WriteRoute::HiddenRename << named << named;
-    QTest::addRow("exclusive create") << WriteRoute::ExclusiveCreate << QByteArray("unlink .tekmira-")
-                                      << "create " + Oracle::kayitAdi(1).toUtf8() + ' ';
+    QTest::addColumn<bool>("unreadable");
+    const QByteArray named = "name " + QFile::encodeName(Oracle::kayitAdi(1)) + ' ';
+    for (const bool unreadable : {false, true}) {
+        const char* folder = unreadable ? ", folder not readable" : "";
+        QTest::addRow("unnamed file%s", folder) << WriteRoute::UnnamedFile << named << named << unreadable;
+        QTest::addRow("hidden name%s", folder) << WriteRoute::HiddenName << named << named << unreadable;
+        QTest::addRow("hidden name, renamed%s", folder) << WriteRoute::HiddenRename << named << named << unreadable;
+        QTest::addRow("exclusive create%s", folder)
+            << WriteRoute::ExclusiveCreate << QByteArray("unlink .tekmira-")
+            << "create " + QFile::encodeName(Oracle::kayitAdi(1)) + ' ' << unreadable;
+    }
 }
 
 void TestDurableWrite::eachRouteSyncsBeforeNaming()
@@ -531,8 +713,18 @@ void TestDurableWrite::eachRouteSyncsBeforeNaming()
     QFETCH(WriteRoute, route);
     QFETCH(QByteArray, naming);
     QFETCH(QByteArray, made);
+    QFETCH(bool, unreadable);
     Home home;
-    const QList<QByteArray> calls = recordedSave(home, route);
+    const QByteArray pictures = QFile::encodeName(home.pictures);
+    const auto readable = qScopeGuard([&] { ::chmod(pictures.constData(), 0700); });
+    QStringList saver;
+    if (unreadable) {
+        QCOMPARE(::chmod(QFile::encodeName(home.path).constData(), 0711), 0);
+        QCOMPARE(::chmod(pictures.constData(), 0300), 0);
+        saver << "without-rights";
+    }
+    const QList<QByteArray> calls = recordedSave(home, route, {}, saver);
+    QCOMPARE(::chmod(pictures.constData(), 0700), 0);
     QVERIFY2(!calls.isEmpty(), "the save did not go through");
     const QByteArray record = calls.join('\n');
     TEKMIRA_CHECK_SAVED_CODE(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
@@ -545,7 +737,7 @@ void TestDurableWrite::eachRouteSyncsBeforeNaming()
     if (route == WriteRoute::ExclusiveCreate)
         QVERIFY2(calls[namedAt].endsWith(".part"), record.constData());
     struct stat folder = {};
-    QCOMPARE(::stat(QFile::encodeName(home.pictures).constData(), &folder), 0);
+    QCOMPARE(::stat(pictures.constData(), &folder), 0);
 
     // The file's bytes are on disk before it counts as a code...
     const qsizetype fileSynced = indexOf(calls, "fsync " + inode + " file");
@@ -554,8 +746,9 @@ void TestDurableWrite::eachRouteSyncsBeforeNaming()
     const qsizetype reported = indexOf(calls, "reported ");
     QCOMPARE(reported, calls.size() - 1);
     QCOMPARE(calls[reported], QByteArray("reported 1"));
-    const qsizetype folderSynced
-        = indexOf(calls, "fsync " + QByteArray::number(quint64(folder.st_ino)) + " dir", namedAt);
+    const QByteArray folderSync
+        = unreadable ? "syncfs " + inode : "fsync " + QByteArray::number(quint64(folder.st_ino)) + " dir";
+    const qsizetype folderSynced = indexOf(calls, folderSync, namedAt);
     QVERIFY2(folderSynced > namedAt && folderSynced < reported, record.constData());
 }
 
@@ -568,46 +761,156 @@ void TestDurableWrite::helperLeftByAFailedRemovalGoesNextSave()
     QCOMPARE(left[1], Oracle::kayitAdi(1));
     QVERIFY2(left[0].startsWith(".tekmira-") && left[0].endsWith(".tmp"), qPrintable(left[0]));
 
-    ForceWriteRoute(WriteRoute::HiddenName);
     int sayac = 1;
-    QCOMPARE(KodKaydet(KareKodOlustur(QStringLiteral("abc"), 1), sayac).klasor(), home.pictures);
+    QCOMPARE(KodKaydet(KareKodOlustur(QStringLiteral("abc"), 1), sayac, PngYaz, WriteRoute::HiddenName).klasor(),
+             home.pictures);
     QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2}));
+}
+
+void TestDurableWrite::aMarkerThatCannotGoFailsTheSave()
+{
+    // Left beside the code, the marker would have the next save take the
+    // code for part of a dead one's: the save fails instead, code and all.
+    Home home;
+    QProcessEnvironment env;
+    env.insert("LD_PRELOAD", TEKMIRA_SYSCALLLOG);
+    env.insert("TEKMIRA_FAIL_UNLINK", ".part");
+    env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    QCOMPARE(saveOnce(WriteRoute::ExclusiveCreate, {}, nullptr, env), 1);
+    const QStringList left = home.saved();
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(left[0].startsWith(".tekmira-") && left[0].endsWith(".part"), qPrintable(left[0]));
+
+    // The next save removes the marker, and takes the number.
+    int sayac = 1;
+    const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
+    QCOMPARE(KodKaydet(picture, sayac, PngYaz, WriteRoute::ExclusiveCreate).klasor(), home.pictures);
+    QCOMPARE(home.saved(), QStringList{Oracle::kayitAdi(1)});
+    TEKMIRA_CHECK_SAVED_CODE(home.code(1), picture, "abc", 85);
+}
+
+void TestDurableWrite::whatThisProcessHoldsStays()
+{
+    // Another save of this very process (another window, a save that is
+    // still running) holds its helper and its marker; the lock belongs to
+    // the open file, so this process's own sweep sees them held too.
+    Home home;
+    const QStringList held{".tekmira-canli.part", ".tekmira-canli.tmp"};
+    std::vector<Fd> locks;
+    for (const QString& name : held) {
+        home.put("Resimler/" + name, "half");
+        locks.emplace_back(::open(QFile::encodeName(home.pictures + u'/' + name).constData(), O_RDWR | O_CLOEXEC));
+        QVERIFY(locks.back().valid());
+        QVERIFY(LockWhole(locks.back().get()));
+    }
+    for (const auto& [route, through] : routes) {
+        int sayac = 1;
+        QVERIFY2(KodKaydet(KareKodOlustur(QStringLiteral("abc"), 1), sayac, PngYaz, route).basarili(), through);
+        QStringList left = home.saved();
+        left.removeIf([](const QString& name) { return isCodeName(name); });
+        QCOMPARE(left, held);
+    }
+}
+
+void TestDurableWrite::savesWhereThereAreNoLocks_data()
+{
+    QTest::addColumn<WriteRoute>("route");
+    QTest::addRow("left to itself") << WriteRoute::Best;
+    for (const auto& [route, through] : routes)
+        QTest::addRow("%s", through) << route;
+}
+
+void TestDurableWrite::savesWhereThereAreNoLocks()
+{
+    // A file system without locks: the save goes on without them, and
+    // nothing there is ever taken for a dead copy's.
+    QFETCH(WriteRoute, route);
+    Home home;
+    QProcessEnvironment env;
+    env.insert("LD_PRELOAD", TEKMIRA_SYSCALLLOG);
+    env.insert("TEKMIRA_FAIL_LOCKS", "1");
+    env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    home.put("Resimler/.tekmira-belki.tmp", "a helper whose lock none can tell");
+    QCOMPARE(saveOnce(route, {}, nullptr, env), 0);
+    QCOMPARE(home.saved(), QStringList({".tekmira-belki.tmp", Oracle::kayitAdi(1)}));
+    TEKMIRA_CHECK_SAVED_CODE(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
+}
+
+void TestDurableWrite::aPathAtTheLimit_data()
+{
+    // The code's full path, in bytes; Linux takes paths of up to 4095.
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("saves");
+    QTest::addRow("4095 bytes") << 4095 << true;
+    QTest::addRow("4096 bytes") << 4096 << false;
+}
+
+void TestDurableWrite::aPathAtTheLimit()
+{
+    QFETCH(int, length);
+    QFETCH(bool, saves);
+    const QString name = Oracle::kayitAdi(1);
+    Home home(QString{});
+    // A folder whose path leaves exactly room for the name and its slash.
+    const int folderLength = length - 1 - int(name.size());
+    QString deep;
+    while ((home.path + deep).size() < folderLength - 201)
+        deep += u'/' + QString(200, u'd');
+    deep += u'/' + QString(folderLength - int((home.path + deep).size()) - 1, u'e');
+    const QString folder = home.path + deep;
+    QCOMPARE(folder.size(), folderLength);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir(home.path).mkdir(".config"));
+    home.put(".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME" + QFile::encodeName(deep) + "\"\n");
+
+    int sayac = 1;
+    const KayitSonucu sonuc = KodKaydet(KareKodOlustur(QStringLiteral("abc"), 1), sayac);
+    QCOMPARE(sonuc.basarili(), saves);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             saves ? QStringList{name} : QStringList());
+    if (saves)
+        QCOMPARE(QFileInfo(folder + u'/' + name).absoluteFilePath().size(), length);
 }
 
 namespace {
 // What is planted in the Pictures folder before a save, as a dead copy (or
 // something else) left it.
-enum class Planted { Helper, Marker, MarkedCode, HelperFolder, HelperLink, MarkedFolder };
+enum class Planted { Helper, Marker, MarkerBesideAFile, HelperFolder, HelperLink, MarkedFolder, OthersHelper };
+// What of it the save removes.
+enum class Goes { All, Nothing, TheMarker };
 } // namespace
 
 void TestDurableWrite::onlyWhatADeadSaveLeftGoes_data()
 {
     QTest::addColumn<Planted>("planted");
-    QTest::addColumn<bool>("goes");
-    QTest::addRow("a helper") << Planted::Helper << true;
-    QTest::addRow("a marker whose code is gone") << Planted::Marker << true;
-    QTest::addRow("a half code and its marker") << Planted::MarkedCode << true;
+    QTest::addColumn<Goes>("goes");
+    QTest::addRow("a helper") << Planted::Helper << Goes::All;
+    QTest::addRow("a marker whose code is gone") << Planted::Marker << Goes::All;
+    // A marker holds a copy of what it marks; one that holds none marks nothing.
+    QTest::addRow("a file beside a marker that holds no copy") << Planted::MarkerBesideAFile << Goes::TheMarker;
     // Only plain files: whatever else has such a name is not ours.
-    QTest::addRow("a folder with a helper's name") << Planted::HelperFolder << false;
-    QTest::addRow("a link with a helper's name") << Planted::HelperLink << false;
-    QTest::addRow("a marker naming a folder") << Planted::MarkedFolder << false;
+    QTest::addRow("a folder with a helper's name") << Planted::HelperFolder << Goes::Nothing;
+    QTest::addRow("a link with a helper's name") << Planted::HelperLink << Goes::Nothing;
+    QTest::addRow("a marker naming a folder") << Planted::MarkedFolder << Goes::TheMarker;
+    // Only this user's: a helper of another's in a shared folder is theirs.
+    QTest::addRow("another user's helper") << Planted::OthersHelper << Goes::Nothing;
 }
 
 void TestDurableWrite::onlyWhatADeadSaveLeftGoes()
 {
     QFETCH(Planted, planted);
-    QFETCH(bool, goes);
+    QFETCH(Goes, goes);
     Home home;
     const QString helper = QStringLiteral("Resimler/.tekmira-olu.tmp");
-    const QString marker = QStringLiteral("Resimler/.tekmira-olu-1.part");
+    const QString marker = QStringLiteral("Resimler/.tekmira-olu.part");
     const QString code = "Resimler/" + Oracle::kayitAdi(1);
     home.put("elsewhere.png", "not the code's");
     switch (planted) {
     case Planted::Helper:
         home.put(helper, "half");
         break;
-    case Planted::MarkedCode:
-        home.put(code, "\x89PNG half");
+    case Planted::MarkerBesideAFile:
+        home.put(code, "\x89PNG someone's");
         [[fallthrough]];
     case Planted::Marker:
         home.put(marker, {});
@@ -622,20 +925,29 @@ void TestDurableWrite::onlyWhatADeadSaveLeftGoes()
         QVERIFY(QDir(home.path).mkdir(code));
         home.put(marker, {});
         break;
+    case Planted::OthersHelper:
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        home.put(helper, "half");
+        if (::chown(QFile::encodeName(home.at(helper)).constData(), 65534, 65534) != 0)
+            QSKIP("giving a file to another user needs another user mapped (not so in a user namespace)");
+        break;
     }
-    const QMap<QString, QByteArray> before = home.snapshot();
+    QMap<QString, QByteArray> before = home.snapshot();
 
     int sayac = 1;
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
     QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
     const int n = sayac - 1;
     TEKMIRA_CHECK_SAVED_CODE(home.code(n), picture, "abc", 85);
-    if (goes) {
+    QMap<QString, QByteArray> after = home.snapshot();
+    QVERIFY(after.remove("Resimler/" + Oracle::kayitAdi(n)) == 1);
+    if (goes == Goes::All) {
         // Gone, and the number is free again.
         QCOMPARE(home.saved(), QStringList{Oracle::kayitAdi(1)});
     } else {
-        QMap<QString, QByteArray> after = home.snapshot();
-        QVERIFY(after.remove("Resimler/" + Oracle::kayitAdi(n)) == 1);
+        if (goes == Goes::TheMarker)
+            QVERIFY(before.remove(marker) == 1);
         QCOMPARE(after, before);
     }
 }
@@ -643,13 +955,14 @@ void TestDurableWrite::onlyWhatADeadSaveLeftGoes()
 void TestDurableWrite::eachCodeAppearsComplete_data()
 {
     QTest::addColumn<WriteRoute>("route");
-    QTest::addColumn<bool>("inPlace");    // the route writes under the final name
+    QTest::addColumn<bool>("inPlace");    // the route writes under the final name once it is made
     QTest::addColumn<bool>("withHelper"); // the route makes a hidden helper name (or marker)
     QTest::addRow("unnamed file") << WriteRoute::UnnamedFile << false << false;
     QTest::addRow("hidden name") << WriteRoute::HiddenName << false << true;
     QTest::addRow("hidden name, renamed") << WriteRoute::HiddenRename << false << true;
     // The last resort, where nothing atomic works: the watch sees it write
-    // in place, with a marker beside it until it is complete.
+    // in place, copying the marker it filled first, which stays until the
+    // code is complete.
     QTest::addRow("exclusive create") << WriteRoute::ExclusiveCreate << true << true;
 }
 
@@ -658,7 +971,6 @@ void TestDurableWrite::eachCodeAppearsComplete()
     QFETCH(WriteRoute, route);
     QFETCH(bool, inPlace);
     QFETCH(bool, withHelper);
-    ForceWriteRoute(route);
     Home home;
     FolderWatch watch(home.pictures);
 
@@ -672,9 +984,10 @@ void TestDurableWrite::eachCodeAppearsComplete()
             namedWhileWriting = QFileInfo::exists(home.code(n)) || QFileInfo(home.code(n)).isSymLink();
             return written;
         };
-        QCOMPARE(KodKaydet(picture, sayac, writer).klasor(), home.pictures);
+        QCOMPARE(KodKaydet(picture, sayac, writer, route).klasor(), home.pictures);
         QCOMPARE(sayac, n + 1);
-        QCOMPARE(namedWhileWriting, inPlace);
+        // Whatever the route, no name holds the code while it is made.
+        QVERIFY(!namedWhileWriting);
 
         const QString name = Oracle::kayitAdi(n);
         const QList<FolderWatch::Event> events = watch.take();
@@ -707,7 +1020,7 @@ void TestDurableWrite::eachCodeAppearsComplete()
 
 namespace {
 // What a save killed part way leaves in the folder.
-enum class Leftover { Nothing, Helper, HalfCode };
+enum class Leftover { Nothing, Helper };
 } // namespace
 
 void TestDurableWrite::killedWhileWritingLeavesNoCode_data()
@@ -719,12 +1032,11 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode_data()
     // The kill leaves the helper no chance to go; it holds no code's name.
     QTest::addRow("hidden name") << WriteRoute::HiddenName << Leftover::Helper << false;
     QTest::addRow("hidden name, renamed") << WriteRoute::HiddenRename << Leftover::Helper << false;
-    // What the others exist to prevent, so the check is seen to catch it;
-    // its marker tells it for a broken code.
-    QTest::addRow("exclusive create") << WriteRoute::ExclusiveCreate << Leftover::HalfCode << false;
+    // The marker is filled before the code's name is made.
+    QTest::addRow("exclusive create") << WriteRoute::ExclusiveCreate << Leftover::Helper << false;
     // The same on FAT, with the locks FUSE keeps; left to itself, the save
     // is killed while it fills the helper it then finds it cannot link.
-    QTest::addRow("exclusive create, on FAT") << WriteRoute::ExclusiveCreate << Leftover::HalfCode << true;
+    QTest::addRow("exclusive create, on FAT") << WriteRoute::ExclusiveCreate << Leftover::Helper << true;
     QTest::addRow("left to itself, on FAT") << WriteRoute::Best << Leftover::Helper << true;
 }
 
@@ -733,81 +1045,105 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     QFETCH(WriteRoute, route);
     QFETCH(Leftover, leftover);
     QFETCH(bool, onFat);
-    ForceWriteRoute(route);
     Home home;
-    FatStick stick;
+    FuseStick stick;
     if (onFat)
         MOUNT_FAT_OR_SKIP(stick, home.pictures);
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
 
-    int inside[2];
-    QCOMPARE(::pipe2(inside, O_CLOEXEC), 0);
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        // The saving process: it tells it has bytes on disk, then waits for its end.
-        ::close(inside[0]);
-        int sayac = 1;
-        KodKaydet(picture, sayac, [&](QIODevice& file, const QImage& image) -> bool {
-            writeHalfPng(file, image);
-            ::fsync(static_cast<QFile&>(file).handle());
-            if (::write(inside[1], "w", 1) != 1)
-                ::_exit(3);
-            for (;;)
-                ::pause();
-        });
-        ::_exit(2);
-    }
-    ::close(inside[1]);
-    char byte = 0;
-    const bool wasWriting = ::read(inside[0], &byte, 1) == 1;
-    ::close(inside[0]);
-    auto killed = qScopeGuard([&] {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-    });
+    // The other copy tells it has bytes on disk, then waits for its end.
+    QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    other.start(TEKMIRA_SAVEONCE, {QString::number(int(route)), "stop-while-writing"});
+    QVERIFY(other.waitForStarted());
+    while (!other.canReadLine() && other.waitForReadyRead(30000)) {}
+    QCOMPARE(other.readLine(), QByteArray("w\n"));
 
     // A save here while the other copy is still writing leaves its work alone.
     const QStringList whileWriting = home.saved();
     int sayac = 1;
-    QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
-    const int mine = leftover == Leftover::HalfCode ? 2 : 1;
-    QCOMPARE(sayac, mine + 1);
+    QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
+    QCOMPARE(sayac, 2);
     QStringList alongside = whileWriting;
-    alongside.append(Oracle::kayitAdi(mine));
+    alongside.append(Oracle::kayitAdi(1));
     alongside.sort();
     QCOMPARE(home.saved(), alongside);
 
-    killed.dismiss();
-    ::kill(child, SIGKILL);
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(wasWriting);
-    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    other.kill();
+    QVERIFY(other.waitForFinished());
+    QCOMPARE(other.exitStatus(), QProcess::CrashExit);
 
     QStringList codes, others;
     for (const QString& name : home.saved())
         (isCodeName(name) ? codes : others).append(name);
-    QStringList expected{Oracle::kayitAdi(mine)};
-    if (leftover == Leftover::HalfCode)
-        expected.prepend(Oracle::kayitAdi(1));
-    QCOMPARE(codes, expected);
+    QCOMPARE(codes, QStringList{Oracle::kayitAdi(1)});
     QCOMPARE(others.size(), leftover == Leftover::Nothing ? 0 : 1);
-    if (leftover == Leftover::HalfCode) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
-        const QByteArray half = readAll(home.code(1));
-        QVERIFY(half.size() < png.size() && png.startsWith(half));
-    }
 
-    // The next save removes what the dead copy left, and its number is free again.
-    sayac = 1;
-    QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
-    QCOMPARE(sayac, 3 - mine + 1);
+    // The next save removes what the dead copy left.
+    QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
+    QCOMPARE(sayac, 3);
     QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2}));
     TEKMIRA_CHECK_SAVED_CODE(home.code(1), picture, "abc", 85);
     TEKMIRA_CHECK_SAVED_CODE(home.code(2), picture, "abc", 85);
+}
+
+namespace {
+// Where a save written in place (the last resort) is killed, and what then
+// holds its code's name.
+enum class Killed { AsTheNameIsMade, AsTheMarkerGoes, AsTheMarkerGoesThenTheUsersFile };
+} // namespace
+
+void TestDurableWrite::killedInPlaceLeavesNoHalfCode_data()
+{
+    QTest::addColumn<Killed>("killed");
+    // Just after the exclusive create: the name holds an empty file.
+    QTest::addRow("as the code's name is made") << Killed::AsTheNameIsMade;
+    // The code is complete and synced, its marker still there.
+    QTest::addRow("as its marker goes") << Killed::AsTheMarkerGoes;
+    // ...and the user then puts a file of their own under that name.
+    QTest::addRow("as its marker goes, then a file of the user's") << Killed::AsTheMarkerGoesThenTheUsersFile;
+}
+
+void TestDurableWrite::killedInPlaceLeavesNoHalfCode()
+{
+    QFETCH(Killed, killed);
+    Home home;
+    QProcessEnvironment env;
+    env.insert("LD_PRELOAD", TEKMIRA_SYSCALLLOG);
+    env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    if (killed == Killed::AsTheNameIsMade)
+        env.insert("TEKMIRA_KILL_AFTER_CREATE", Oracle::kayitAdi(1));
+    else
+        env.insert("TEKMIRA_KILL_AT_UNLINK", ".tekmira-");
+    QCOMPARE(saveOnce(WriteRoute::ExclusiveCreate, {}, nullptr, env), -1);
+    QStringList codes, others;
+    for (const QString& name : home.saved())
+        (isCodeName(name) ? codes : others).append(name);
+    // Whatever the name holds, its marker is beside it.
+    QCOMPARE(codes, QStringList{Oracle::kayitAdi(1)});
+    QCOMPARE(others.size(), 1);
+    const QByteArray users = "\x89PNG\r\n\x1a\n the user's own";
+    if (killed == Killed::AsTheMarkerGoesThenTheUsersFile) {
+        QVERIFY(QFile::remove(home.code(1)));
+        home.put("Resimler/" + Oracle::kayitAdi(1), users);
+    }
+
+    const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
+    int sayac = 1;
+    QCOMPARE(KodKaydet(picture, sayac, PngYaz, WriteRoute::ExclusiveCreate).klasor(), home.pictures);
+    // Only the empty part goes, and its number is free again; a complete
+    // code, and a file that is not the code, stay.
+    const int number = killed == Killed::AsTheNameIsMade ? 1 : 2;
+    QCOMPARE(sayac, number + 1);
+    QStringList expected{Oracle::kayitAdi(1)};
+    if (number == 2)
+        expected << Oracle::kayitAdi(2);
+    QCOMPARE(home.saved(), expected);
+    if (killed == Killed::AsTheMarkerGoesThenTheUsersFile)
+        QCOMPARE(readAll(home.code(1)), users);
+    else
+        TEKMIRA_CHECK_SAVED_CODE(home.code(1), picture, "abc", 85);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(number), picture, "abc", 85);
 }
 
 void TestDurableWrite::savesOnFat_data()
@@ -829,7 +1165,7 @@ void TestDurableWrite::savesOnFat()
     QFETCH(WriteRoute, route);
     QFETCH(bool, saves);
     Home home;
-    FatStick stick;
+    FuseStick stick;
     MOUNT_FAT_OR_SKIP(stick, home.pictures);
     {
         // A code from an earlier run holds the first name.
@@ -837,23 +1173,94 @@ void TestDurableWrite::savesOnFat()
         QVERIFY(earlier.open(QIODevice::NewOnly) && earlier.write("earlier") == 7);
     }
 
-    ForceWriteRoute(route);
     const QImage picture = KareKodOlustur(QStringLiteral("USB"), 1);
     const QMap<QString, QByteArray> before = home.snapshot();
     int sayac = 1;
     if (saves) {
-        QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
-        QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
+        QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
+        QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
         QCOMPARE(sayac, 4);
         QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2, 3}));
         QCOMPARE(readAll(home.code(1)), QByteArray("earlier"));
         TEKMIRA_CHECK_SAVED_CODE(home.code(2), picture, "USB", 85);
         TEKMIRA_CHECK_SAVED_CODE(home.code(3), picture, "USB", 85);
     } else {
-        QVERIFY(!KodKaydet(picture, sayac).basarili());
+        QVERIFY(!KodKaydet(picture, sayac, PngYaz, route).basarili());
         QCOMPARE(sayac, 1);
         QCOMPARE(home.snapshot(), before);
     }
+}
+
+void TestDurableWrite::copiesSavingAtOnceThroughFuse_data()
+{
+    QTest::addColumn<FuseStick::Kind>("kind");
+    QTest::addColumn<int>("copies");
+    // Each copy's markers and codes beside the others', in FAT's root
+    // folder (fusefat never grows a folder past its first cluster: in a
+    // folder below, the twentieth code finds no room, ENOENT, and that save
+    // fails).
+    QTest::addRow("FAT, three copies") << FuseStick::Fat << 3;
+    // FUSE may count a helper open a moment after its close, and keeps the
+    // name removed then as a ".fuse_hidden" link to the code.
+    QTest::addRow("ext4, one copy") << FuseStick::Ext4 << 1;
+    QTest::addRow("ext4, three copies") << FuseStick::Ext4 << 3;
+}
+
+void TestDurableWrite::copiesSavingAtOnceThroughFuse()
+{
+    QFETCH(FuseStick::Kind, kind);
+    QFETCH(int, copies);
+    Home home;
+    FuseStick stick;
+    MOUNT_OR_SKIP(stick, kind, home.pictures);
+    const int each = 20;
+    std::vector<std::unique_ptr<QProcess>> savers;
+    for (int copy = 0; copy < copies; ++copy) {
+        savers.push_back(std::make_unique<QProcess>());
+        savers.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        savers.back()->start(TEKMIRA_SAVEONCE,
+                             {QString::number(int(WriteRoute::Best)), QStringLiteral("times=%1").arg(each)});
+    }
+    for (const auto& saver : savers) {
+        QVERIFY(saver->waitForFinished(120000));
+        QCOMPARE(saver->exitStatus(), QProcess::NormalExit);
+        // 0: every save of the copy went through.
+        QCOMPARE(saver->exitCode(), 0);
+    }
+    // Every code, and nothing but the codes.
+    QSet<QString> expected;
+    for (int n = 1; n <= copies * each; ++n)
+        expected.insert(Oracle::kayitAdi(n));
+    const QStringList saved = home.saved();
+    QCOMPARE(QSet<QString>(saved.cbegin(), saved.cend()), expected);
+    const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
+    for (int n = 1; n <= copies * each && !QTest::currentTestFailed(); ++n)
+        TEKMIRA_CHECK_SAVED_CODE(home.code(n), picture, "abc", 85);
+}
+
+void TestDurableWrite::aFileSizeLimitFailsTheSave_data()
+{
+    QTest::addColumn<WriteRoute>("route");
+    QTest::addColumn<int>("limit");
+    for (const auto& [route, through] : routes) {
+        QTest::addRow("ulimit -f 0, %s", through) << route << 0;
+        // The first bytes go to disk, the rest cannot.
+        QTest::addRow("100 bytes, %s", through) << route << 100;
+    }
+}
+
+void TestDurableWrite::aFileSizeLimitFailsTheSave()
+{
+    QFETCH(WriteRoute, route);
+    QFETCH(int, limit);
+    Home home;
+    const QMap<QString, QByteArray> before = home.snapshot();
+    // With SIGXFSZ ignored, as the program has it, a write past the limit
+    // fails (EFBIG): 1, the save said it failed.
+    QString said;
+    QCOMPARE(saveOnce(route, {QStringLiteral("file-size-limit=%1").arg(limit)}, &said), 1);
+    QCOMPARE(said, QString());
+    QCOMPARE(home.snapshot(), before);
 }
 
 QTEST_MAIN(TestDurableWrite)

@@ -114,7 +114,8 @@ fi
 # A forced platform needs no display: the program is still running when
 # timeout ends it (status 124), and what was said while it opened is out.
 said='start probe: said while starting'
-env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LD_PRELOAD="$probe" timeout 3 "$program" >out 2>err
+# The probe reaches the program alone, not timeout.
+timeout 3 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LD_PRELOAD="$probe" "$program" >out 2>err
 status=$?
 if [[ $status -ne 124 ]]; then
     echo "FAIL: with QT_QPA_PLATFORM=offscreen the program ended with status $status:"; cat err; fail=1
@@ -126,8 +127,8 @@ fi
 # the program dies of the crash (SIGABRT).
 (
     ulimit -c 0
-    exec env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen TEKMIRA_PROBE_CRASH=1 LD_PRELOAD="$probe" \
-        timeout 10 "$program" >out 2>err
+    exec timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen TEKMIRA_PROBE_CRASH=1 \
+        LD_PRELOAD="$probe" "$program" >out 2>err
 )
 status=$?
 if [[ $status -ne 134 ]] || ! grep -qx "$said" err; then

@@ -48,8 +48,9 @@ def _option(config, name):
     return os.path.abspath(value)
 
 
-def open_session(request, kind):
-    """A started session of this kind, or a skip naming what it cannot show."""
+def open_session(request, kind, **settings):
+    """A started session of this kind (with settings such as a sway
+    session's output scale), or a skip naming what it cannot show."""
     for marker in request.node.iter_markers("needs"):
         for need in marker.args:
             reason = KINDS[kind]["cannot"].get(need)
@@ -57,6 +58,8 @@ def open_session(request, kind):
                 pytest.skip(f"{kind}: {reason}")
     session = Session(kind, _option(request.config, "program"), _option(request.config, "decoder"),
                       pointer=_option(request.config, "pointer") if kind == "sway" else None)
+    for name, value in settings.items():
+        setattr(session, name, value)
     session.open()
     try:
         yield session
@@ -88,6 +91,19 @@ def sway(request):
     pointer), run as the user who runs the tests (as nobody when that is
     root)."""
     yield from open_session(request, "sway")
+
+
+@pytest.fixture
+def kwin(request):
+    """KWin's virtual backend: Plasma's compositor, without a seat of ours."""
+    yield from open_session(request, "kwin")
+
+
+@pytest.fixture
+def mutter(request):
+    """Mutter headless with one virtual monitor: GNOME's compositor, with
+    keys through its remote desktop."""
+    yield from open_session(request, "mutter")
 
 
 @pytest.fixture(params=["x11", "weston", "sway"])

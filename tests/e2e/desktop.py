@@ -51,6 +51,9 @@ KINDS = {
     "weston": dict(server=WAYLAND, window_manager=None,
                    cannot={"seat": NO_SEAT, "screen": NO_SCREEN, "placing": NO_PLACING}),
     "sway": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}, root_as="nobody"),
+    # The desktops most users run, on Wayland (compositors.py starts them).
+    "kwin": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}),
+    "mutter": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}),
 }
 
 # The screen of every session.
@@ -207,13 +210,19 @@ class Session:
                     os.chown(name, self.uid, self.gid)
             env["USER"] = env["LOGNAME"] = self.user
         try:
-            if self.kind == "sway":
+            if self.kind in ("kwin", "mutter"):
+                # Both want the session bus from their start.
+                import compositors
+                self._start_bus()
+                compositors.start(self)
+            elif self.kind == "sway":
                 self._start_sway()
             elif self.server == X11:
                 self._start_x11()
             else:
                 self._start_wayland()
-            self._start_bus()
+            if self.kind not in ("kwin", "mutter"):
+                self._start_bus()
             # The window manager after the bus: xfwm4 4.20 stops without its
             # settings service, which the session bus starts for it.
             if self.server == X11:
@@ -354,12 +363,16 @@ class Session:
         with open(config, "w") as f:
             # Every window floats at the size it asks for, as on a desktop,
             # with no border, bar or background of sway's around it.
-            f.write(f"output * resolution {SCREEN[0]}x{SCREEN[1]} position 0 0\n"
+            screen = getattr(self, "screen", SCREEN)
+            f.write(f"output * resolution {screen[0]}x{screen[1]} position 0 0\n"
                     "xwayland disable\n"
                     "default_border none\n"
                     "default_floating_border none\n"
                     "focus_follows_mouse no\n"
                     "for_window [app_id=\".*\"] floating enable\n")
+            if getattr(self, "scale", None):
+                # A fractional scale, as on many laptops' screens.
+                f.write(f"output * scale {self.scale}\n")
         env = dict(self.env, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
         sway = self.spawn("sway", ["sway", "--config", config], env=env)
 
@@ -650,12 +663,13 @@ class Session:
             self._pointer(f"press {button}")
             self._pointer(f"release {button}")
 
-    def drag(self, path, taken, button=1):
+    def drag(self, path, taken=None, button=1):
         """Presses at the first point, moves through the others, and releases
-        at the last once taken() says the drop target has the drag. Until
-        then the pointer keeps moving by a pixel there: the drag may have
-        begun only after the pointer arrived, and a target hears of it only
-        from the pointer's motion."""
+        at the last, once taken() says the drop target has the drag (without
+        taken, a drag that nothing takes, at once). Until then the pointer
+        keeps moving by a pixel there: the drag may have begun only after
+        the pointer arrived, and a target hears of it only from the
+        pointer's motion."""
         (x, y), rest = path[0], path[1:]
         if self.server == X11:
             self.xdotool("mousemove", x, y, "mousedown", button)
@@ -670,7 +684,8 @@ class Session:
             dx, dy = next(nudges)
             self.move(x + dx, y + dy)
             return taken()
-        wait_for("the drop target to take the drag", nudged)
+        if taken is not None:
+            wait_for("the drop target to take the drag", nudged)
         if self.server == X11:
             self.xdotool("mouseup", button)
         else:

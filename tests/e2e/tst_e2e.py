@@ -575,6 +575,38 @@ def test_info_window_where_left(desktop, which, maker):
     wait_for(f"{title} where it was left, {place}", lambda: s.window_geometry(title) == place)
 
 
+def drag_path(s, main, target):
+    """Places the main window and the target's apart; the pointer's way
+    from the shown code onto the target."""
+    s.move_window(MAIN, 20, 20)
+    tx, ty, tw, th = s.move_window("drop-target", 700, 300, pid=target.pid)
+    px, py, pw, ph = s.on_screen(main.resim)
+    start = (px + pw // 2, py + ph // 2)
+    end = (tx + tw // 2, ty + th // 2)
+    return [start] + [(start[0] + d, start[1] + d) for d in (5, 15, 30)] \
+        + [((start[0] + end[0]) // 2, (start[1] + end[1]) // 2), end, (end[0] + 5, end[1] + 5)]
+
+
+def start_drop_target(s, drop_target, out):
+    env = dict(s.env, QT_QPA_PLATFORM="xcb" if s.server == X11 else "wayland")
+    target = s.spawn("tekmira_droptarget", [drop_target, out], env=env)
+    wait_for("the drop target's window", lambda: target.poll() is None and s.window_geometry("drop-target", target.pid))
+    return target
+
+
+def dropped(s, times=1):
+    return open(s.log_files["tekmira_droptarget"]).read().count("dropped") >= times
+
+
+def taken(s, times=1):
+    """The target has taken the drag (the times-th), and on Wayland the
+    program has heard that it takes a type: a drop before that is none."""
+    if open(s.log_files["tekmira_droptarget"]).read().count("entered") < times:
+        return False
+    return s.server == X11 or len(re.findall(r'wl_data_source[@#]\d+\.target\("[^"]+"\)',
+                                             open(s.log_files["tekmira"], errors="replace").read())) >= times
+
+
 @pytest.mark.needs("seat")
 def test_drag_out(desktop, drop_target):
     """The code dragged out onto another program's window: it gets the
@@ -585,25 +617,9 @@ def test_drag_out(desktop, drop_target):
     main.create("sürükle", size(0)[0])
     reference = save(s, main, 1)
     out = os.path.join(s.root, "dropped")
-    env = dict(s.env, QT_QPA_PLATFORM="xcb" if s.server == X11 else "wayland")
-    target = s.spawn("tekmira_droptarget", [drop_target, out], env=env)
-    wait_for("the drop target's window", lambda: target.poll() is None and s.window_geometry("drop-target", target.pid))
-    s.move_window(MAIN, 20, 20)
-    tx, ty, tw, th = s.move_window("drop-target", 700, 300, pid=target.pid)
-    px, py, pw, ph = s.on_screen(main.resim)
-    start = (px + pw // 2, py + ph // 2)
-    end = (tx + tw // 2, ty + th // 2)
-    path = [start] + [(start[0] + d, start[1] + d) for d in (5, 15, 30)] \
-        + [((start[0] + end[0]) // 2, (start[1] + end[1]) // 2), end, (end[0] + 5, end[1] + 5)]
-    def taken():
-        """The target has taken the drag, and on Wayland the program has
-        heard that it takes a type (a drop before that is no drop)."""
-        if "entered" not in open(s.log_files["tekmira_droptarget"]).read():
-            return False
-        return s.server == X11 or re.search(r'wl_data_source[@#]\d+\.target\("[^"]+"\)',
-                                            open(s.log_files["tekmira"], errors="replace").read())
-    s.drag(path, taken)
-    wait_for("the drop", lambda: "dropped" in open(s.log_files["tekmira_droptarget"]).read(), timeout=10)
+    target = start_drop_target(s, drop_target, out)
+    s.drag(drag_path(s, main, target), lambda: taken(s))
+    wait_for("the drop", lambda: dropped(s), timeout=10)
     with open(out + ".png", "rb") as f, open(reference, "rb") as r:
         check(f.read() == r.read(), "the dropped image/png is not the saved code's bytes")
     check(s.decode(out + ".png") == "sürükle".encode(), "the dropped code does not read back")
@@ -612,6 +628,45 @@ def test_drag_out(desktop, drop_target):
     check(len(uris) == 1 and uris[0].endswith("/" + urllib.parse.quote(facts.DRAG_FILE_NAME)), f"the dropped files: {uris}")
     with open(out + ".file", "rb") as f, open(reference, "rb") as r:
         check(f.read() == r.read(), "the dropped file is not the saved code's bytes")
+    s.stop(target)
+
+
+@pytest.mark.needs("seat", "screen")
+def test_drag_out_few_descriptors(desktop, drop_target):
+    """With two descriptors left to open, a drag is refused and nothing else
+    breaks: the window system's connection, which receives descriptors
+    while a drag runs, stays, the window paints a new code, and once the
+    limit is back the drag works."""
+    s = desktop
+    s.start()
+    main = Main(s)
+    label, side = size(0)
+    main.create("az", label)
+    out = os.path.join(s.root, "dropped")
+    target = start_drop_target(s, drop_target, out)
+    path = drag_path(s, main, target)
+    # The soft limit, set as the program's own user may (root here may
+    # lack the right to change another user's).
+    pid = s.program.pid
+    held = {int(fd) for fd in os.listdir(f"/proc/{pid}/fd")}
+    limit, spare = 0, 0
+    while spare < 2:
+        spare += limit not in held
+        limit += 1
+    with open(f"/proc/{pid}/limits") as f:
+        soft = next(line.split()[3] for line in f if line.startswith("Max open files"))
+    s.x(*s.as_user(["prlimit", f"--pid={pid}", f"--nofile={limit}:"]))
+    # Refused: nothing takes it, and nothing is waited for.
+    s.drag(path)
+    check(s.program.poll() is None, f"the program ended with status {s.program.returncode}")
+    main.create("hâlâ burada")
+    wait_for("the new code on the screen",
+             lambda: screen_reads(s, main, side, "after") == "hâlâ burada".encode())
+    check(not dropped(s), "a drag went out with two descriptors left")
+    s.x(*s.as_user(["prlimit", f"--pid={pid}", f"--nofile={soft}:"]))
+    s.drag(path, lambda: taken(s))
+    wait_for("the drop", lambda: dropped(s), timeout=10)
+    check(s.decode(out + ".file") == "hâlâ burada".encode(), "the dropped file does not hold the new code")
     s.stop(target)
 
 

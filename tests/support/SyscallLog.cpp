@@ -2,9 +2,16 @@
 // SPDX-License-Identifier: MIT
 // Preloaded into a saving process: writes each call that gives a file a name
 // or pushes it to disk, one line each, to the file that TEKMIRA_SYSCALL_LOG
-// names, so that a test can check their order. TEKMIRA_FAIL_UNLINK: the
-// removal of any name holding this text fails (EIO), as on a file system
-// that refuses it.
+// names, so that a test can check their order. It also plays what a
+// test cannot otherwise bring about:
+//   TEKMIRA_FAIL_UNLINK=text        the removal of any name holding text
+//                                   fails (EIO), as on a file system that
+//                                   refuses it
+//   TEKMIRA_FAIL_LOCKS=1            every lock fails (ENOLCK), as on a file
+//                                   system without locks
+//   TEKMIRA_KILL_AFTER_CREATE=text  the process is killed (SIGKILL) right
+//                                   after it made a name holding text
+//   TEKMIRA_KILL_AT_UNLINK=text     ... as it is about to remove one
 //
 //   fsync <inode> file|dir     fsync or fdatasync of a descriptor
 //   syncfs <inode>             syncfs, by the descriptor given
@@ -18,8 +25,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <csignal>
+
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,10 +76,17 @@ unsigned long long inodeAt(int dir, const char* path)
     return ::fstatat(dir, path, &st, AT_SYMLINK_NOFOLLOW) == 0 ? st.st_ino : 0;
 }
 
+bool holds(const char* path, const char* variable)
+{
+    const char* text = ::getenv(variable);
+    return text && *text && std::strstr(path, text);
+}
+
 bool refused(const char* path)
 {
-    const char* text = ::getenv("TEKMIRA_FAIL_UNLINK");
-    if (!text || !*text || !std::strstr(path, text))
+    if (holds(path, "TEKMIRA_KILL_AT_UNLINK"))
+        ::raise(SIGKILL);
+    if (!holds(path, "TEKMIRA_FAIL_UNLINK"))
         return false;
     errno = EIO;
     return true;
@@ -77,9 +94,21 @@ bool refused(const char* path)
 
 int opened(int dir, const char* path, int flags, int fd)
 {
-    if (fd >= 0 && (flags & O_CREAT) && (flags & O_EXCL))
+    if (fd >= 0 && (flags & O_CREAT) && (flags & O_EXCL)) {
         note("create %s %llu", base(path), inodeAt(dir, path));
+        if (holds(path, "TEKMIRA_KILL_AFTER_CREATE"))
+            ::raise(SIGKILL);
+    }
     return fd;
+}
+
+bool locksFail()
+{
+    const char* fail = ::getenv("TEKMIRA_FAIL_LOCKS");
+    if (!fail || !*fail)
+        return false;
+    errno = ENOLCK;
+    return true;
 }
 
 mode_t modeOf(int flags, va_list args)
@@ -209,6 +238,27 @@ int rename(const char* from, const char* to)
     if (result == 0)
         note("name %s %llu", base(to), inodeAt(AT_FDCWD, to));
     return result;
+}
+
+int flock(int fd, int operation)
+{
+    if ((operation & ~LOCK_NB) != LOCK_UN && locksFail())
+        return -1;
+    static const auto next = real<int (*)(int, int)>("flock");
+    return next(fd, operation);
+}
+
+int fcntl(int fd, int command, ...)
+{
+    va_list args;
+    va_start(args, command);
+    void* argument = va_arg(args, void*);
+    va_end(args);
+    const bool locking = command == F_SETLK || command == F_SETLKW || command == F_OFD_SETLK || command == F_OFD_SETLKW;
+    if (locking && static_cast<struct flock*>(argument)->l_type != F_UNLCK && locksFail())
+        return -1;
+    static const auto next = real<int (*)(int, int, ...)>("fcntl");
+    return next(fd, command, argument);
 }
 
 int unlinkat(int dir, const char* path, int flags)

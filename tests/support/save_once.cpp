@@ -1,26 +1,34 @@
 // SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
 // SPDX-License-Identifier: MIT
-// One save of a fixed code into the Pictures folder, as the program makes
-// it, in a process of its own (for a preloaded recorder, or with fewer
-// rights than the test has). Arguments: the route (a WriteRoute number),
-// then optionally who saves:
-//   without-rights   this user, every capability given up, so that the
-//                    folder's mode holds for root too
-//   nobody           user and group 65534 (from root only)
-// Either is for a Pictures folder the saver may write but not list: it
-// exits 4 before saving when it can list it after all.
-// Prints the folder the save reported, one line. Once the save has said how
-// it went, notes "reported <n>" (0: failed) in TEKMIRA_SYSCALL_LOG when that
-// is set. Exits 0 when it saved, 1 when it failed, 3 when it could not
-// become who it was asked to be.
+// Saves of a fixed code into the Pictures folder, as the program makes
+// them, in a process of its own: for a preloaded recorder, with fewer
+// rights than the test has, under limits, several copies at once, or to be
+// killed part way. Arguments: the route (a WriteRoute number), then any of
+//   without-rights       every capability given up, so that the folder's
+//                        mode holds for root too
+//   nobody               user and group 65534 (from root only)
+//   times=N              N saves, one after another (1 unless told)
+//   file-size-limit=N    no file may grow past N bytes (RLIMIT_FSIZE), and
+//                        SIGXFSZ is ignored, as the program does, so that
+//                        a write past it fails (EFBIG)
+//   stop-while-writing   the save writes half its code, syncs it, prints
+//                        "w" and waits to be killed
+// With without-rights or nobody the Pictures folder is one the saver may
+// write but not list: it exits 4 before saving when it can list it after all.
+// Prints the folder the last save reported, one line. Once a save has said
+// how it went, notes "reported <n>" (0: failed) in TEKMIRA_SYSCALL_LOG when
+// that is set. Exits 0 when every save went through, 1 when one failed, 3
+// when it could not become who or what it was asked to be.
 
 #include "DurableWrite.h"
 #include "KareKod.h"
 #include "KodKaydet.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +36,7 @@
 #include <dirent.h>
 #include <grp.h>
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -41,39 +50,82 @@ bool giveUpCapabilities()
     return ::syscall(SYS_capset, &header, none) == 0;
 }
 
-bool become(const char* who)
+bool limitFileSize(const char* bytes)
 {
-    if (!who)
-        return true;
-    if (std::strcmp(who, "without-rights") == 0)
-        return giveUpCapabilities();
-    if (std::strcmp(who, "nobody") == 0)
-        return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
-    return false;
+    const rlimit limit{rlim_t(std::atoll(bytes)), rlim_t(std::atoll(bytes))};
+    return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+bool listable(const QString& folder)
+{
+    DIR* listed = ::opendir(QFile::encodeName(folder).constData());
+    if (listed)
+        ::closedir(listed);
+    return listed;
+}
+
+// Half of the code as PNG, on disk; then it waits for its end.
+[[noreturn]] void stopWhileWriting(QIODevice& file, const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    auto& onDisk = static_cast<QFile&>(file);
+    onDisk.write(png.left(png.size() / 2));
+    if (!onDisk.flush() || ::fsync(onDisk.handle()) != 0)
+        std::_Exit(3);
+    std::printf("w\n");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3)
+    if (argc < 2)
         return 2;
-    if (!become(argc == 3 ? argv[2] : nullptr))
-        return 3;
-    if (argc == 3) {
-        if (DIR* listed = ::opendir(QFile::encodeName(Tekmira::ResimlerKlasoru()).constData())) {
-            ::closedir(listed);
-            return 4;
+    int times = 1;
+    bool unlistable = false;
+    Tekmira::PngYazici writer = Tekmira::PngYaz;
+    for (int i = 2; i < argc; ++i) {
+        const char* option = argv[i];
+        bool became = true;
+        if (std::strcmp(option, "without-rights") == 0)
+            became = giveUpCapabilities();
+        else if (std::strcmp(option, "nobody") == 0)
+            became = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        else if (std::strncmp(option, "times=", 6) == 0)
+            times = std::atoi(option + 6);
+        else if (std::strncmp(option, "file-size-limit=", 16) == 0)
+            became = limitFileSize(option + 16);
+        else if (std::strcmp(option, "stop-while-writing") == 0)
+            writer = [](QIODevice& file, const QImage& image) -> bool { stopWhileWriting(file, image); };
+        else
+            return 2;
+        if (!became)
+            return 3;
+        unlistable = unlistable || std::strcmp(option, "without-rights") == 0 || std::strcmp(option, "nobody") == 0;
+    }
+    if (unlistable && listable(Tekmira::ResimlerKlasoru()))
+        return 4;
+    const auto route = Tekmira::WriteRoute(std::atoi(argv[1]));
+    const QImage code = Tekmira::KareKodOlustur(QStringLiteral("abc"), 1);
+    int sayac = 1;
+    bool all = true;
+    QString folder;
+    for (int i = 0; i < times; ++i) {
+        const Tekmira::KayitSonucu sonuc = Tekmira::KodKaydet(code, sayac, writer, route);
+        all = all && sonuc.basarili();
+        folder = sonuc.klasor();
+        if (qEnvironmentVariableIsSet("TEKMIRA_SYSCALL_LOG")) {
+            QFile log(QFile::decodeName(qgetenv("TEKMIRA_SYSCALL_LOG")));
+            if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+                log.write("reported " + QByteArray::number(sonuc.basarili() ? sayac - 1 : 0) + '\n');
         }
     }
-    Tekmira::ForceWriteRoute(Tekmira::WriteRoute(std::atoi(argv[1])));
-    int sayac = 1;
-    const Tekmira::KayitSonucu sonuc = Tekmira::KodKaydet(Tekmira::KareKodOlustur(QStringLiteral("abc"), 1), sayac);
-    std::printf("%s\n", QFile::encodeName(sonuc.klasor()).constData());
-    if (qEnvironmentVariableIsSet("TEKMIRA_SYSCALL_LOG")) {
-        QFile log(QFile::decodeName(qgetenv("TEKMIRA_SYSCALL_LOG")));
-        if (log.open(QIODevice::WriteOnly | QIODevice::Append))
-            log.write("reported " + QByteArray::number(sonuc.basarili() ? sayac - 1 : 0) + '\n');
-    }
-    return sonuc.basarili() ? 0 : 1;
+    std::printf("%s\n", QFile::encodeName(folder).constData());
+    return all ? 0 : 1;
 }

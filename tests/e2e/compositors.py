@@ -1,0 +1,291 @@
+# SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+# SPDX-License-Identifier: MIT
+"""The compositors of GNOME and KDE Plasma as sessions of desktop.py: mutter
+(headless, one virtual monitor) and KWin (its virtual backend), each with
+the session bus from its start, and the ways a test reaches into them:
+KWin's scripting for the windows it manages, mutter's remote desktop for
+keys, and the program's own protocol log for what both were asked.
+
+KWin's binary carries a file capability (cap_sys_resource); where that
+capability is not allowed (a container), executing it fails with EPERM. A
+copy of the binary carries none, so the session runs a copy.
+"""
+
+import json
+import os
+import re
+import shutil
+import time
+
+from desktop import check, wait_for
+
+SCREEN = (1280, 800)
+
+
+def start(s):
+    s.kwin_scripts = 0
+    s.remote = None
+    if s.kind == "kwin":
+        _start_kwin(s)
+    else:
+        _start_mutter(s)
+
+
+def _wait_socket(s, process, name, socket):
+    def listening():
+        if process.poll() is not None:
+            s._fail_start(name, f"exited with status {process.returncode}")
+        return os.path.exists(os.path.join(s.runtime, socket))
+    wait_for(f"{name} to listen on its socket", listening, timeout=30)
+    s.env["WAYLAND_DISPLAY"] = socket
+
+
+def _start_kwin(s):
+    found = shutil.which("kwin_wayland")
+    check(found, "kwin_wayland is not installed (package kwin-wayland, see tools/debian-packages.txt)")
+    copy = os.path.join(s.bin, "kwin_wayland")
+    # A copy of the file without its capability (see above).
+    shutil.copyfile(found, copy)
+    os.chmod(copy, 0o755)
+    socket = f"tekmira-kwin-{os.getpid()}"
+    # Software painting (no GL needed), and what scripts print in its log.
+    env = dict(s.env, KWIN_COMPOSE="Q", QT_QPA_PLATFORM="offscreen",
+               QT_LOGGING_RULES="kwin_scripting.debug=true;js.debug=true")
+    kwin = s.spawn("kwin_wayland", [copy, "--virtual", "--socket", socket, "--width", str(SCREEN[0]),
+                                    "--height", str(SCREEN[1]), "--no-lockscreen", "--no-global-shortcuts"],
+                   env=env)
+    _wait_socket(s, kwin, "kwin_wayland", socket)
+    wait_for("KWin's scripting on the bus", lambda: kwin_script(s, "result = 1;", timeout=5) == 1, timeout=20)
+    s.env["XDG_CURRENT_DESKTOP"] = "KDE"
+
+
+def _start_mutter(s):
+    check(shutil.which("mutter"), "mutter is not installed (see tools/debian-packages.txt)")
+    socket = f"tekmira-mutter-{os.getpid()}"
+    mutter = s.spawn("mutter", ["mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
+                                f"{SCREEN[0]}x{SCREEN[1]}", "--wayland-display", socket])
+    _wait_socket(s, mutter, "mutter", socket)
+    # The remote desktop's keyboard and pointer are the seat's only ones:
+    # made before the program starts, so that it sees a seat with both.
+    wait_for("mutter's remote desktop", lambda: _open_remote(s) or True, timeout=20)
+    # What GNOME sets: Qt then takes its GTK theme and, where it has one,
+    # its GNOME frame.
+    s.env["XDG_CURRENT_DESKTOP"] = "GNOME"
+
+
+# ---- KWin ------------------------------------------------------------------
+
+# What every script may use: the managed windows as plain values, and a
+# window by its caption (of the program, unless given another process).
+KWIN_PRELUDE = """
+function managed() { return workspace.windowList ? workspace.windowList() : workspace.clientList(); }
+function active() { return workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient; }
+function activate(w) { if (workspace.activeWindow !== undefined) workspace.activeWindow = w; else workspace.activeClient = w; }
+function byCaption(caption, pid) {
+    var all = managed();
+    for (var i = 0; i < all.length; ++i)
+        if (all[i].caption == caption && all[i].pid == pid) return all[i];
+    return null;
+}
+function describe(w) {
+    var c = w.clientGeometry || w.geometry, f = w.frameGeometry;
+    return {caption: w.caption, pid: w.pid, x: c.x, y: c.y, width: c.width, height: c.height,
+            frame: [f.x, f.y, f.width, f.height], modal: w.modal,
+            parent: w.transientFor ? w.transientFor.caption : null, maximizable: w.maximizable,
+            minimizable: w.minimizable, minimized: w.minimized, desktopFile: w.desktopFileName,
+            active: w === active()};
+}
+var result = null;
+"""
+
+
+def _dbus(s, *args):
+    return s.x("dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", *args)
+
+
+def kwin_script(s, body, timeout=10):
+    """Runs JavaScript in KWin and returns the value it left in `result`."""
+    s.kwin_scripts += 1
+    name = f"tekmira-{s.kwin_scripts}"
+    marker = f"TEKMIRA-RESULT-{s.kwin_scripts} "
+    path = os.path.join(s.root, name + ".js")
+    with open(path, "w") as f:
+        f.write(KWIN_PRELUDE + body + f'\nprint("{marker}" + JSON.stringify(result));\n')
+    try:
+        loaded = _dbus(s, "/Scripting", "org.kde.kwin.Scripting.loadScript", f"string:{path}", f"string:{name}")
+    except AssertionError:
+        return None
+    number = loaded.split()[-1]
+    # KWin 5 names a script's object by its number, KWin 6 under /Scripting.
+    for object_path in (f"/Scripting/Script{number}", f"/{number}"):
+        try:
+            _dbus(s, object_path, "org.kde.kwin.Script.run")
+            break
+        except AssertionError:
+            continue
+
+    def printed():
+        with open(s.log_files["kwin_wayland"], errors="replace") as f:
+            for line in f:
+                at = line.find(marker)
+                if at >= 0:
+                    return (json.loads(line[at + len(marker):]),)
+        return None
+    try:
+        return wait_for(f"KWin to run {name}", printed, timeout=timeout)[0]
+    finally:
+        _dbus(s, "/Scripting", "org.kde.kwin.Scripting.unloadScript", f"string:{name}")
+
+
+def kwin_window(s, caption):
+    """What KWin knows of the program's window with this caption."""
+    return wait_for(f"KWin's window {caption!r}", lambda: kwin_script(
+        s, f"var w = byCaption({json.dumps(caption)}, {s.program.pid}); result = w ? describe(w) : null;"))
+
+
+def kwin_do(s, caption, statement):
+    """Runs a statement on the program's window `w` with this caption."""
+    return kwin_script(s, f"var w = byCaption({json.dumps(caption)}, {s.program.pid}); "
+                          f"if (w) {{ {statement}; result = true; }}")
+
+
+# ---- mutter ----------------------------------------------------------------
+
+KEYSYMS = {"Escape": 0xff1b, "Super_L": 0xffeb, "Up": 0xff52, "Alt_L": 0xffe9, "F4": 0xffc1, "Shift_L": 0xffe1}
+
+
+def mutter_keys(s, *chords):
+    """Presses each chord ("Super_L+Up") through mutter's remote desktop,
+    whose virtual keyboard is the headless seat's."""
+    for chord in chords:
+        names = chord.split("+")
+        for name in names:
+            _remote(s, "NotifyKeyboardKeysym", ("(ub)", (KEYSYMS[name], True)))
+        for name in reversed(names):
+            _remote(s, "NotifyKeyboardKeysym", ("(ub)", (KEYSYMS[name], False)))
+        time.sleep(0.1)
+
+
+BUTTON_LEFT = 0x110  # the kernel's BTN_LEFT
+
+
+def _corner(s):
+    # Far past the corner: the pointer stops there.
+    _remote(s, "NotifyPointerMotionRelative", ("(dd)", (-5000.0, -5000.0)))
+    time.sleep(0.1)
+
+
+def _step(s, dx, dy):
+    _remote(s, "NotifyPointerMotionRelative", ("(dd)", (float(dx), float(dy))))
+    time.sleep(0.03)
+
+
+def mutter_find(s, title, step=40):
+    """Moves the remote desktop's pointer (relative motion only: absolute
+    needs a screen cast) row by row over the screen until it is over the
+    program's window with this title, and not over another of its windows;
+    returns the point. Only the program's own log tells where it is."""
+    _corner(s)
+    x = y = 0
+    for row in range(0, SCREEN[1], 2 * step):
+        if row:
+            _step(s, 0, 2 * step)
+            y += 2 * step
+        direction = 1 if (row // (2 * step)) % 2 == 0 else -1
+        for _ in range(SCREEN[0] // step - 1):
+            _step(s, direction * step, 0)
+            x += direction * step
+            if pointer_over(s) == title:
+                time.sleep(0.2)
+                if pointer_over(s) == title:
+                    return x, y
+    raise AssertionError(f"the pointer found no place over {title!r}")
+
+
+def mutter_leave_upwards(s, title, step=4):
+    """Moves the pointer up until it has left the window with this title."""
+    for _ in range(SCREEN[1] // step):
+        if pointer_over(s) != title:
+            time.sleep(0.2)
+            if pointer_over(s) != title:
+                return
+        _step(s, 0, -step)
+    raise AssertionError(f"the pointer did not leave {title!r}")
+
+
+def mutter_click(s):
+    """Clicks where the pointer is."""
+    for pressed in (True, False):
+        _remote(s, "NotifyPointerButton", ("(ib)", (BUTTON_LEFT, pressed)))
+        time.sleep(0.05)
+
+
+def _open_remote(s):
+    from gi.repository import Gio, GLib
+    bus = Gio.DBusConnection.new_for_address_sync(
+        s.bus_address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+    path = bus.call_sync("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                         "org.gnome.Mutter.RemoteDesktop", "CreateSession", None, GLib.VariantType("(o)"),
+                         Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]
+    # The session lives as long as the connection that made it.
+    s.remote = (bus, path)
+    _remote(s, "Start", None)
+    # Its devices come with their first use: a key no window minds, and a
+    # pointer moved into the corner.
+    _remote(s, "NotifyKeyboardKeysym", ("(ub)", (KEYSYMS["Shift_L"], True)))
+    _remote(s, "NotifyKeyboardKeysym", ("(ub)", (KEYSYMS["Shift_L"], False)))
+    _remote(s, "NotifyPointerMotionRelative", ("(dd)", (-10000.0, -10000.0)))
+
+
+def _remote(s, method, args):
+    from gi.repository import Gio, GLib
+    bus, path = s.remote
+    parameters = GLib.Variant(*args) if args else None
+    bus.call_sync("org.gnome.Mutter.RemoteDesktop", path, "org.gnome.Mutter.RemoteDesktop.Session", method,
+                  parameters, None, Gio.DBusCallFlags.NONE, 10000, None)
+
+
+# ---- the program's protocol log ------------------------------------------
+
+def protocol(s):
+    with open(s.log_files["tekmira"], errors="replace") as f:
+        return f.read()
+
+
+def offers(s, interface):
+    """Whether the compositor offers this global to the program."""
+    return re.search(rf'wl_registry[@#]\d+\.global\(\d+, "{interface}"', protocol(s)) is not None
+
+
+def _titles(log):
+    """The program's windows' titles by their surface's id."""
+    titles = {}
+    surfaces = {}
+    for xdg, surface in re.findall(r"-> xdg_wm_base[@#]\d+\.get_xdg_surface\(new id xdg_surface[@#](\d+), "
+                                   r"wl_surface[@#](\d+)\)", log):
+        surfaces[xdg] = surface
+    toplevels = {}
+    for top, xdg in [(t, x) for x, t in re.findall(r"-> xdg_surface[@#](\d+)\.get_toplevel\(new id "
+                                                   r"xdg_toplevel[@#](\d+)\)", log)]:
+        toplevels[top] = surfaces.get(xdg)
+    for top, title in re.findall(r'-> xdg_toplevel[@#](\d+)\.set_title\("(.*)"\)', log):
+        if toplevels.get(top):
+            titles[toplevels[top]] = title
+    return titles
+
+
+def keyboard_focus(s):
+    """The title of the program's window that last got the keyboard focus."""
+    log = protocol(s)
+    entered = re.findall(r"wl_keyboard[@#]\d+\.enter\(\d+, wl_surface[@#](\d+)", log)
+    return _titles(log).get(entered[-1]) if entered else None
+
+
+def pointer_over(s):
+    """The title of the program's window the pointer is over, if any."""
+    log = protocol(s)
+    crossings = re.findall(r"wl_pointer[@#]\d+\.(enter|leave)\(\d+, wl_surface[@#](\d+)", log)
+    if not crossings or crossings[-1][0] == "leave":
+        return None
+    return _titles(log).get(crossings[-1][1])
