@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
-#include <QRandomGenerator>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -76,18 +75,12 @@ void emptyFolder(int fd, int depth = 0) noexcept
 // name meanwhile sees it taken and makes another.
 void sweepDeadCopies(int parent, const QByteArray& own) noexcept
 {
-    const uid_t me = ::geteuid();
     for (const std::string& name : NamesIn(parent)) {
         if (name.rfind(SurukleKlasoruOneki, 0) != 0 || own == name.c_str())
             continue;
-        const Fd folder(openFolderAt(parent, name.c_str()));
-        struct stat info{};
-        if (!folder.valid() || ::fstat(folder.get(), &info) != 0 || info.st_uid != me)
-            continue;
-        if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
-            continue; // a running copy's
-        if (!StillNamed(parent, name.c_str(), folder.get()))
-            continue;
+        const Fd folder = TakeIfDead(parent, name.c_str(), Entry::Folder);
+        if (!folder.valid())
+            continue; // a running copy's, or not a folder of ours
         emptyFolder(folder.get());
         ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
     }
@@ -161,9 +154,7 @@ void SuruklemeKlasoru::olustur()
         if (!parent.valid() || ::fstat(parent.get(), &info) != 0 || !safeParent(info))
             continue;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            QByteArray name = SurukleKlasoruOneki;
-            for (int i = 0; i < 8; ++i)
-                name += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
+            const QByteArray name = SurukleKlasoruOneki + RandomName();
             if (::mkdirat(parent.get(), name.constData(), 0700) != 0) {
                 if (errno == EEXIST)
                     continue;
@@ -174,7 +165,7 @@ void SuruklemeKlasoru::olustur()
                 continue; // a sweep removed it already
             struct stat made{};
             const bool usable = folder.valid() && ::fstat(folder.get(), &made) == 0 && made.st_uid == ::geteuid();
-            const int locked = usable ? ::flock(folder.get(), LOCK_EX | LOCK_NB) : -1;
+            const int locked = usable && LockWhole(folder.get()) ? 0 : -1;
             if (locked != 0 && usable && errno == EWOULDBLOCK)
                 continue; // a sweep holds it, and removes it
             if (locked != 0) {
@@ -268,16 +259,8 @@ QString SuruklemeKlasoru::dosyaYaz(const QByteArray& png)
         ::unlinkat(klasor_.get(), alt.constData(), AT_REMOVEDIR);
         return {};
     }
-    qsizetype yazilan = 0;
-    while (yazilan < png.size()) {
-        const ssize_t n = ::write(dosya.get(), png.constData() + yazilan, std::size_t(png.size() - yazilan));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        yazilan += n;
-    }
-    if (yazilan != png.size() || ::close(dosya.release()) != 0) {
+    const bool yazildi = FillAndSync(dosya.get(), [&](QFile& file) { return file.write(png) == png.size(); });
+    if (!yazildi || ::close(dosya.release()) != 0) {
         ::unlinkat(altKlasor.get(), ad.constData(), 0);
         ::unlinkat(klasor_.get(), alt.constData(), AT_REMOVEDIR);
         return {};

@@ -72,8 +72,8 @@ bool samePicture(const QImage& a, const QImage& b)
 
 // Records what a screen reader says of the accessibility events the program
 // sends, as its bridge receives them: a notification that is shown is said
-// with the labels inside it, read at that moment, and an announcement with
-// its message. Each is kept with the control it came from.
+// with the labels inside it, read at that moment. Each is kept with the
+// control it came from.
 struct AccessEvents {
     struct Heard {
         QAccessibleInterface* from;
@@ -94,12 +94,8 @@ struct AccessEvents {
             QAccessibleInterface* face = event->accessibleInterface();
             if (!face)
                 return;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-            if (event->type() == QAccessible::Announcement) {
-                heard.push_back({face, static_cast<QAccessibleAnnouncementEvent*>(event)->message()});
-                return;
-            }
-#endif
+            // Only what a notification says: a screen reader's history keeps
+            // notifications, never announcements.
             if (event->type() == QAccessible::NameChanged && face->parent()
                 && face->parent()->role() == QAccessible::Notification) {
                 renamed = face->text(QAccessible::Name);
@@ -138,6 +134,7 @@ private slots:
     void ctrlC();
     void controlsHaveAccessibleNames_data();
     void controlsHaveAccessibleNames();
+    void sizeListIsLabelledBesideItsGroup();
     void codePictureDescribesItsCode_data();
     void codePictureDescribesItsCode();
     void statusMessagesAreAnnounced();
@@ -273,6 +270,22 @@ void TestAnaFormDesktop::controlsHaveAccessibleNames()
     QCOMPARE(face->text(QAccessible::Name), name);
     QCOMPARE(face->role(), role);
     QCOMPARE(face->text(QAccessible::Description), description);
+}
+
+void TestAnaFormDesktop::sizeListIsLabelledBesideItsGroup()
+{
+    // Orca 48 takes no label from an ancestor, and the group box around the
+    // size list is one: the list's label must be an object beside it.
+    WindowRegistry forms;
+    QWidget* boyut = forms.get<AnaForm>()->findChild<QWidget*>(QStringLiteral("Boyut"));
+    QVERIFY(boyut);
+    QStringList beside;
+    for (const auto& [label, relation] : QAccessible::queryAccessibleInterface(boyut)->relations(QAccessible::Label)) {
+        auto* widget = qobject_cast<QWidget*>(label->object());
+        if (widget && !widget->isAncestorOf(boyut))
+            beside << label->text(QAccessible::Name);
+    }
+    QCOMPARE(beside, QStringList{QStringLiteral("Boyut:")});
 }
 
 void TestAnaFormDesktop::codePictureDescribesItsCode_data()

@@ -142,7 +142,19 @@ void TestAnaFormKeys::f1OpensTheCapacityWindow()
     Window w;
     QWidget* focus = w.veri;
     w.focus(focus);
-    QDialog* opened = Testing::whileModal(&w.form, [&] { QTest::keyClick(focus, Qt::Key_F1); }, [](QDialog*) {});
+    // As it is let go: a screen reader stops speaking at the press, and
+    // would cut off the window opened with it.
+    bool letGo = false;
+    bool openedWhenLetGo = false;
+    QDialog* opened = Testing::whileModal(
+        &w.form,
+        [&] {
+            QTest::keyPress(focus, Qt::Key_F1);
+            letGo = true;
+            QTest::keyRelease(focus, Qt::Key_F1);
+        },
+        [&](QDialog*) { openedWhenLetGo = letGo; });
+    QVERIFY(openedWhenLetGo);
     QVERIFY(opened);
     QCOMPARE(opened->objectName(), QStringLiteral("Form"));
     QVERIFY(!opened->isVisible());

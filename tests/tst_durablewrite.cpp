@@ -4,7 +4,6 @@
 #include "DurableWrite.h"
 #include "KareKod.h"
 #include "KodKaydet.h"
-#include "Oracle.h"
 #include "PicturesHome.h"
 #include "SavedCode.h"
 
@@ -142,9 +141,8 @@ private:
 bool isCodeName(const QString& name)
 {
     static const QStringList around = Oracle::KayitAdiKalibi.split(QStringLiteral("%1"));
-    static const QRegularExpression code(
-        QRegularExpression::anchoredPattern(QRegularExpression::escape(around.first()) + QStringLiteral("[0-9]+")
-                                            + QRegularExpression::escape(around.last())));
+    static const QRegularExpression code(u'^' + QRegularExpression::escape(around.front()) + QStringLiteral("[0-9]+")
+                                         + QRegularExpression::escape(around.back()) + u'$');
     return code.match(name).hasMatch();
 }
 
@@ -672,7 +670,7 @@ void TestDurableWrite::writableButUnreadableFolder()
     QCOMPARE(saveOnce(route, {saver}, &said), 0);
     QCOMPARE(said, home.pictures);
     QCOMPARE(::chmod(pictures.constData(), 0700), 0);
-    QCOMPARE(home.saved(), QStringList{Oracle::kayitAdi(1)});
+    QCOMPARE(home.saved(), Oracle::kayitAdlari({1}));
     TEKMIRA_CHECK_SAVED_CODE(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
 }
 
@@ -785,7 +783,7 @@ void TestDurableWrite::aMarkerThatCannotGoFailsTheSave()
     int sayac = 1;
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
     QCOMPARE(KodKaydet(picture, sayac, PngYaz, WriteRoute::ExclusiveCreate).klasor(), home.pictures);
-    QCOMPARE(home.saved(), QStringList{Oracle::kayitAdi(1)});
+    QCOMPARE(home.saved(), Oracle::kayitAdlari({1}));
     TEKMIRA_CHECK_SAVED_CODE(home.code(1), picture, "abc", 85);
 }
 
@@ -832,7 +830,7 @@ void TestDurableWrite::savesWhereThereAreNoLocks()
     env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     home.put("Resimler/.tekmira-belki.tmp", "a helper whose lock none can tell");
     QCOMPARE(saveOnce(route, {}, nullptr, env), 0);
-    QCOMPARE(home.saved(), QStringList({".tekmira-belki.tmp", Oracle::kayitAdi(1)}));
+    QCOMPARE(home.saved(), QStringList{".tekmira-belki.tmp"} + Oracle::kayitAdlari({1}));
     TEKMIRA_CHECK_SAVED_CODE(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
 }
 
@@ -944,7 +942,7 @@ void TestDurableWrite::onlyWhatADeadSaveLeftGoes()
     QVERIFY(after.remove("Resimler/" + Oracle::kayitAdi(n)) == 1);
     if (goes == Goes::All) {
         // Gone, and the number is free again.
-        QCOMPARE(home.saved(), QStringList{Oracle::kayitAdi(1)});
+        QCOMPARE(home.saved(), Oracle::kayitAdlari({1}));
     } else {
         if (goes == Goes::TheMarker)
             QVERIFY(before.remove(marker) == 1);
@@ -1076,7 +1074,7 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     QStringList codes, others;
     for (const QString& name : home.saved())
         (isCodeName(name) ? codes : others).append(name);
-    QCOMPARE(codes, QStringList{Oracle::kayitAdi(1)});
+    QCOMPARE(codes, Oracle::kayitAdlari({1}));
     QCOMPARE(others.size(), leftover == Leftover::Nothing ? 0 : 1);
 
     // The next save removes what the dead copy left.
@@ -1120,7 +1118,7 @@ void TestDurableWrite::killedInPlaceLeavesNoHalfCode()
     for (const QString& name : home.saved())
         (isCodeName(name) ? codes : others).append(name);
     // Whatever the name holds, its marker is beside it.
-    QCOMPARE(codes, QStringList{Oracle::kayitAdi(1)});
+    QCOMPARE(codes, Oracle::kayitAdlari({1}));
     QCOMPARE(others.size(), 1);
     const QByteArray users = "\x89PNG\r\n\x1a\n the user's own";
     if (killed == Killed::AsTheMarkerGoesThenTheUsersFile) {
@@ -1135,9 +1133,8 @@ void TestDurableWrite::killedInPlaceLeavesNoHalfCode()
     // code, and a file that is not the code, stay.
     const int number = killed == Killed::AsTheNameIsMade ? 1 : 2;
     QCOMPARE(sayac, number + 1);
-    QStringList expected{Oracle::kayitAdi(1)};
-    if (number == 2)
-        expected << Oracle::kayitAdi(2);
+    const QStringList expected
+        = Oracle::kayitAdlari(number == 2 ? std::initializer_list<int>{1, 2} : std::initializer_list<int>{1});
     QCOMPARE(home.saved(), expected);
     if (killed == Killed::AsTheMarkerGoesThenTheUsersFile)
         QCOMPARE(readAll(home.code(1)), users);

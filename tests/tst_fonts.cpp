@@ -103,7 +103,8 @@ std::optional<Measure> measure(QWidget* control, const QString& text)
         // The caption stays inside the box and above the controls it holds.
         QRect box = group->rect();
         for (QWidget* inside : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            box.setBottom(std::min(box.bottom(), inside->geometry().top() - 1));
+            if (inside->isVisibleTo(group))
+                box.setBottom(std::min(box.bottom(), inside->geometry().top() - 1));
         return Measure{box,
                        group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group)};
     }

@@ -101,9 +101,10 @@ QStringList withOneMore(QStringList names, const QWidget* window)
     return names;
 }
 
-// How a control is pressed: with the mouse, or as a screen reader does,
-// through the accessibility interface's press action.
-enum class Way { Mouse, ScreenReader };
+// How a control is pressed: with the mouse, as a screen reader does (through
+// the accessibility interface's press action), or from the keyboard (Tab to
+// it, then Return, then Space).
+enum class Way { Mouse, ScreenReader, Keyboard };
 
 QStringList actionsOf(QWidget* control)
 {
@@ -134,6 +135,8 @@ private slots:
     void controlsAsLaidOut();
     void picturesAsLaidOut_data();
     void picturesAsLaidOut();
+    void tabReadsTheWindowInOrder_data();
+    void tabReadsTheWindowInOrder();
     void linksOpenTheirAddress_data();
     void linksOpenTheirAddress();
     void failedOpeningChangesNothing_data();
@@ -176,8 +179,9 @@ void TestInfoWindows::buttonsOpenTheirWindowModally()
         QVERIFY(dialog->windowIcon().isNull());
         QCOMPARE(dialog->palette().color(QPalette::Window), QColor(0xB0, 0xC4, 0xDE));
         QCOMPARE(dialog->frameGeometry().center(), dialog->screen()->availableGeometry().center());
+        // Tab reaches the texts and the links; a click moves no focus.
         for (QWidget* control : dialog->findChildren<QWidget*>())
-            QVERIFY2(control->focusPolicy() == Qt::NoFocus, qPrintable(control->objectName()));
+            QVERIFY2(!(control->focusPolicy() & Qt::ClickFocus), qPrintable(control->objectName()));
         firstPlace = dialog->geometry();
         firstLook = dialog->grab().toImage();
         // The main window is blocked for a screen reader too: a press of
@@ -328,14 +332,44 @@ void TestInfoWindows::picturesAsLaidOut()
     QVERIFY(shown);
 }
 
+void TestInfoWindows::tabReadsTheWindowInOrder_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QStringList>("order"); // from the focus the window opens with, round to it
+    QTest::addRow("capacity") << QByteArray("Button1") << QStringList{"Label2"};
+    QStringList about{"Label1", "Label6", "Label5",      "Label2",     "Label3",
+                      "Label4", "DVIkon", "PictureBox2", "PictureBox3"};
+    // A notice the maker left empty has nothing to read.
+    if (QString::fromUtf8(Maker::RightsNotice).isEmpty())
+        about.removeAll(QStringLiteral("Label4"));
+    QTest::addRow("About") << QByteArray("HakkindaBtn") << about;
+}
+
+void TestInfoWindows::tabReadsTheWindowInOrder()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(QStringList, order);
+    Program program;
+    QStringList reached;
+    program.press(button, [&](QDialog* dialog) {
+        QVERIFY(QApplication::focusWidget());
+        do {
+            reached << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        } while (reached.size() <= order.size() && QApplication::focusWidget()->objectName() != reached.first());
+        QCOMPARE(QApplication::focusWidget()->window(), dialog);
+    });
+    QCOMPARE(reached, order);
+}
+
 void TestInfoWindows::linksOpenTheirAddress_data()
 {
     QTest::addColumn<QByteArray>("button");
     QTest::addColumn<QByteArray>("control");
     QTest::addColumn<QString>("address"); // empty: no link
     QTest::addColumn<Way>("way");
-    for (Way way : {Way::Mouse, Way::ScreenReader}) {
-        const char* by = way == Way::Mouse ? "mouse" : "screen reader";
+    for (Way way : {Way::Mouse, Way::ScreenReader, Way::Keyboard}) {
+        const char* by = way == Way::Mouse ? "mouse" : way == Way::ScreenReader ? "screen reader" : "keyboard";
         QTest::addRow("Form Label2, %s", by) << QByteArray("Button1") << QByteArray("Label2")
                                              << QStringLiteral("https://tr.wikipedia.org/wiki/QR_Code") << way;
         QTest::addRow("Form Label1, %s", by) << QByteArray("Button1") << QByteArray("Label1") << QString() << way;
@@ -366,8 +400,23 @@ void TestInfoWindows::linksOpenTheirAddress()
     QDialog* shown = program.press(button, [&](QDialog* dialog) {
         QWidget* target = dialog->findChild<QWidget*>(control);
         QVERIFY(target);
+        QStringList expected = address.isEmpty() ? QStringList() : QStringList{address};
         if (way == Way::Mouse) {
             QTest::mouseClick(target, Qt::LeftButton);
+        } else if (way == Way::Keyboard) {
+            // Tab reaches every link, and every text of the About window (the
+            // capacity window's text is read as the window opens); a picture
+            // that is no link it passes by.
+            for (int i = 0; i < 20 && QApplication::focusWidget() != target; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const bool reachable
+                = !expected.isEmpty() || (button == "HakkindaBtn" && !target->inherits("Tekmira::PictureBox"));
+            QCOMPARE(QApplication::focusWidget() == target, reachable);
+            if (QApplication::focusWidget() == target) {
+                QTest::keyClick(target, Qt::Key_Return);
+                QTest::keyClick(target, Qt::Key_Space);
+                expected += expected;
+            }
         } else {
             // A link is a link to a screen reader, and only a link offers a press.
             const bool link = !address.isEmpty();
@@ -376,7 +425,7 @@ void TestInfoWindows::linksOpenTheirAddress()
             if (link)
                 pressAccessibly(target);
         }
-        QCOMPARE(browser.opened, address.isEmpty() ? QStringList() : QStringList{address});
+        QCOMPARE(browser.opened, expected);
         // The window stays up and modal over the main window.
         QVERIFY(dialog->isVisible());
         QCOMPARE(QApplication::activeModalWidget(), dialog);
@@ -384,7 +433,7 @@ void TestInfoWindows::linksOpenTheirAddress()
     });
     QVERIFY(shown);
     QVERIFY(!QTest::currentTestFailed());
-    if (way == Way::ScreenReader)
+    if (way != Way::Mouse)
         return;
     // A click that ends elsewhere opens nothing.
     browser.opened.clear();

@@ -64,6 +64,10 @@ QMap<QString, QString> controlsOf(const QWidget& window, QByteArray (*kind)(cons
         parents << group;
     for (const QWidget* parent : parents) {
         for (const auto* control : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            // What is drawn nowhere (a label only a screen reader reads) is
+            // no control of the window's face.
+            if (!control->isVisibleTo(&window))
+                continue;
             const QRect g = control->geometry();
             found[control->objectName()]
                 = QStringLiteral("%1 in %2, \"%3\", %4,%5 %6x%7")

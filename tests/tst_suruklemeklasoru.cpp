@@ -3,7 +3,6 @@
 // The drag folder: where it may be made, what removing it may touch, what
 // a folder that cannot be used leaves, and the folders that copies which
 // died left behind.
-#include "FreeDescriptors.h"
 #include "KodSurukle.h"
 #include "Oracle.h"
 #include "ScopedEnv.h"
@@ -11,17 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <sched.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,7 +26,6 @@
 #include <optional>
 
 using namespace Tekmira;
-using Tekmira::Testing::SpareDescriptors;
 
 namespace {
 
@@ -45,8 +40,6 @@ enum class Runtime { Own, OthersMayWrite, GroupMayWrite, SharedSticky, Relative,
 
 const QByteArray png = QByteArrayLiteral("\x89PNG\r\n\x1a\nnot really");
 
-bool inForkedChild = false;
-
 // Where a case makes the drag folder's locks fail, or acts just before one
 // is taken; nothing while empty.
 std::function<int(int fd, int operation)> onLock;
@@ -60,14 +53,17 @@ bool sameFile(const struct stat& a, int fd)
     return ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The status of a child, or -1.
-int exitStatusOf(pid_t child)
+// What tekmira_dragonce did, in a process of its own with this process's
+// environment (see drag_once.cpp): its exit status, or -1.
+int dragOnce(const QStringList& arguments)
 {
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedChannels);
+    helper.start(TEKMIRA_DRAGONCE, arguments);
+    return helper.waitForFinished(30000) && helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1;
 }
 
-// A child's status for a case that cannot be had where it runs.
+// The helper's status for a case that cannot be had where it runs.
 constexpr int Unavailable = 77;
 
 } // namespace
@@ -82,13 +78,6 @@ extern "C" int flock(int fd, int operation) noexcept
     return int(::syscall(SYS_flock, fd, operation));
 }
 
-// The forked child below ends by exit() on purpose, with everything still
-// held: a sanitized build's leak check has nothing to say about that.
-extern "C" int __lsan_is_turned_off()
-{
-    return inForkedChild ? 1 : 0;
-}
-
 Q_DECLARE_METATYPE(Runtime)
 Q_DECLARE_METATYPE(Unusable)
 
@@ -101,6 +90,8 @@ private slots:
     void aNameSwappedLeadsNowhere();
     void aFolderThatCannotBeUsedGoesAtOnce_data();
     void aFolderThatCannotBeUsedGoesAtOnce();
+    void aNewFolderASweepTookIsGivenUp_data();
+    void aNewFolderASweepTookIsGivenUp();
     void deadCopiesFoldersGoRunningCopiesStay();
     void anotherUsersFolderIsNotSwept();
     void aNameThatChangedBeforeTheSweepsLockStays();
@@ -253,58 +244,60 @@ void TestSuruklemeKlasoru::aFolderThatCannotBeUsedGoesAtOnce()
         QVERIFY(::chmod(QFile::encodeName(scratch.path()), 0711) == 0);
     ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp));
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        inForkedChild = true;
-        if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(Unavailable);
-        std::optional<SuruklemeKlasoru> klasor(std::in_place);
-        int locks = 0;
-        QString written;
-        {
-            std::optional<SpareDescriptors> spare;
-            switch (unusable) {
-            case Unusable::Umask0477:
-                ::umask(0477);
-                break;
-            case Unusable::NoDescriptorLeft:
-                // One: the folder it is made in is opened, the new one not.
-                spare.emplace(1);
-                if (!*spare)
-                    ::_exit(Unavailable);
-                break;
-            case Unusable::NoLocks:
-                onLock = [&locks](int, int) {
-                    ++locks;
-                    errno = ENOLCK;
-                    return -1;
-                };
-                break;
-            }
-            written = klasor->dosyaYaz(png);
-            ::umask(077);
-            onLock = nullptr;
-        }
-        if (!written.isEmpty() || !klasor->yol().isEmpty())
-            ::_exit(1);
-        // Gave up at the first folder.
-        if (!QDir(runtime).isEmpty() || !QDir(temp).isEmpty() || (unusable == Unusable::NoLocks && locks != 1))
-            ::_exit(2);
-        // Once it can be, the next drag makes one, and it goes with its owner.
-        if (klasor->dosyaYaz(png).isEmpty() || !klasor->yol().startsWith(runtime + u'/'))
-            ::_exit(3);
-        klasor.reset();
-        ::_exit(0);
-    }
-    const int status = exitStatusOf(child);
+    const char* how = unusable == Unusable::Umask0477          ? "umask"
+                      : unusable == Unusable::NoDescriptorLeft ? "descriptors"
+                                                               : "locks";
+    QStringList arguments{"unusable", how};
+    if (asNobody)
+        arguments << "nobody";
+    const int status = dragOnce(arguments);
     if (status == Unavailable)
         QSKIP(asNobody ? "no other user to become here (a user namespace?)" : "the open-file limit cannot be lowered");
     // 1: a file was offered; 2: a folder was left, or it went on trying;
-    // 3: the next drag could not make one.
+    // 3: the next drag could not make one; 4, 5: a drag's own folder
+    // that could not be opened stayed.
     QCOMPARE(status, 0);
     QVERIFY(QDir(runtime).isEmpty());
     QVERIFY(QDir(temp).isEmpty());
+}
+
+void TestSuruklemeKlasoru::aNewFolderASweepTookIsGivenUp_data()
+{
+    // Another copy's sweep took the new folder for a dead copy's, as it
+    // was made: it holds its lock, or has already removed it.
+    QTest::addColumn<bool>("removed");
+    QTest::addRow("the sweep holds its lock") << false;
+    QTest::addRow("the sweep removed it before the lock") << true;
+}
+
+void TestSuruklemeKlasoru::aNewFolderASweepTookIsGivenUp()
+{
+    QFETCH(bool, removed);
+    QTemporaryDir runtime;
+    ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QDir dir(runtime.path());
+    int locks = 0;
+    onLock = [&](int fd, int operation) {
+        if (++locks > 1)
+            return int(::syscall(SYS_flock, fd, operation));
+        // The sweep removes the folder in either case.
+        const QStringList made = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        if (made.size() != 1 || !dir.rmdir(made.front()))
+            return -1;
+        if (removed)
+            return int(::syscall(SYS_flock, fd, operation));
+        errno = EWOULDBLOCK;
+        return -1;
+    };
+    const auto done = qScopeGuard([] { onLock = nullptr; });
+
+    SuruklemeKlasoru klasor;
+    const QString file = klasor.dosyaYaz(png);
+    QCOMPARE(locks, 2);
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), png);
+    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QFileInfo(klasor.yol()).fileName()});
 }
 
 void TestSuruklemeKlasoru::deadCopiesFoldersGoRunningCopiesStay()
@@ -358,8 +351,8 @@ void TestSuruklemeKlasoru::anotherUsersFolderIsNotSwept()
     const QDir dir(runtime.path());
     const QString theirs = QString::fromLatin1(SurukleKlasoruOneki) + "onlarin1";
     QVERIFY(dir.mkpath(theirs + "/1"));
-    QVERIFY(writeFile(dir.filePath(theirs + "/1/QR Kodu.png"), png));
-    for (const QString& path : {theirs, theirs + "/1", theirs + "/1/QR Kodu.png"}) {
+    QVERIFY(writeFile(dir.filePath(theirs + "/1/" + Oracle::SurukleDosyaAdi), png));
+    for (const QString& path : {theirs, theirs + "/1", theirs + "/1/" + Oracle::SurukleDosyaAdi}) {
         // EPERM: not root; EINVAL: a user namespace that maps no other user.
         if (::chown(QFile::encodeName(dir.filePath(path)), 65534, 65534) != 0 && (errno == EPERM || errno == EINVAL))
             QSKIP("giving a folder to another user needs root, and another user mapped to give it to");
@@ -368,7 +361,7 @@ void TestSuruklemeKlasoru::anotherUsersFolderIsNotSwept()
 
     SuruklemeKlasoru klasor;
     QVERIFY(!klasor.dosyaYaz(png).isEmpty());
-    QVERIFY(QFileInfo::exists(dir.filePath(theirs + "/1/QR Kodu.png")));
+    QVERIFY(QFileInfo::exists(dir.filePath(theirs + "/1/" + Oracle::SurukleDosyaAdi)));
 }
 
 void TestSuruklemeKlasoru::aNameThatChangedBeforeTheSweepsLockStays()
@@ -381,7 +374,7 @@ void TestSuruklemeKlasoru::aNameThatChangedBeforeTheSweepsLockStays()
     QDir dir(runtime.path());
     const QString dead = QString::fromLatin1(SurukleKlasoruOneki) + "olu12345";
     QVERIFY(dir.mkpath(dead + "/1"));
-    QVERIFY(writeFile(dir.filePath(dead + "/1/QR Kodu.png"), png));
+    QVERIFY(writeFile(dir.filePath(dead + "/1/" + Oracle::SurukleDosyaAdi), png));
     struct stat deadFolder{};
     QVERIFY(::stat(QFile::encodeName(dir.filePath(dead)), &deadFolder) == 0);
     int newcomer = -1;
@@ -450,41 +443,8 @@ void TestSuruklemeKlasoru::stillNamedTellsFileSystemsApart()
     const QByteArray one = QFile::encodeName(dir.filePath("bir"));
     const QByteArray two = QFile::encodeName(dir.filePath("iki"));
     const QByteArray path = QFile::encodeName(scratch.path());
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        inForkedChild = true;
-        const uid_t uid = ::geteuid();
-        const gid_t gid = ::getegid();
-        if (::unshare(CLONE_NEWNS) != 0) {
-            // Not allowed to mount: as a user, in a namespace of its own.
-            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-                ::_exit(Unavailable);
-            const auto put = [](const char* file, const QByteArray& text) {
-                const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
-                const bool done = fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
-                ::close(fd);
-                return done;
-            };
-            put("/proc/self/setgroups", "deny");
-            if (!put("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1")
-                || !put("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
-                ::_exit(Unavailable);
-        }
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount("tekmira", one.constData(), "tmpfs", 0, "mode=0700") != 0
-            || ::mount("tekmira", two.constData(), "tmpfs", 0, "mode=0700") != 0)
-            ::_exit(Unavailable);
-        const int parent = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const int held = ::open(one.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct stat a{}, b{};
-        if (parent < 0 || held < 0 || ::fstat(held, &a) != 0 || ::stat(two.constData(), &b) != 0)
-            ::_exit(1);
-        if (a.st_ino != b.st_ino || a.st_dev == b.st_dev)
-            ::_exit(Unavailable + 1); // this kernel numbers them apart
-        ::_exit(StillNamed(parent, "bir", held) && !StillNamed(parent, "iki", held) ? 0 : 2);
-    }
-    const int status = exitStatusOf(child);
+    const int status
+        = dragOnce({"file-systems", QFile::decodeName(path), QFile::decodeName(one), QFile::decodeName(two)});
     if (status == Unavailable)
         QSKIP("no mounts of a process's own can be made here");
     if (status == Unavailable + 1)
@@ -499,15 +459,7 @@ void TestSuruklemeKlasoru::anEndingByExitRemovesIt()
     // display goes away: no destructor runs.
     QTemporaryDir runtime;
     ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        inForkedChild = true;
-        auto* klasor = new SuruklemeKlasoru;
-        klasor->dosyaYaz(png);
-        std::exit(QFileInfo::exists(klasor->yol()) ? 1 : 2);
-    }
-    QCOMPARE(exitStatusOf(child), 1);
+    QCOMPARE(dragOnce({"exit"}), 1);
     QVERIFY(QDir(runtime.path()).isEmpty());
 }
 

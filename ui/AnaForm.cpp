@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "AnaForm.h"
 
+#include "Accessibility.h"
 #include "Anchoring.h"
 #include "DurumMetinleri.h"
 #include "FlatButton.h"
@@ -27,6 +28,7 @@
 #include <QDrag>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -262,6 +264,7 @@ void AnaForm::InitializeAccessibleNames()
     KareKodResim->setAccessibleName(QStringLiteral("QR kodu resmi"));
     VeriTxt->setAccessibleName(QStringLiteral("Veri"));
     Boyut->setAccessibleName(QStringLiteral("Boyut"));
+    Accessibility::labelBy(Boyut, GroupBox2->title());
     // Its text "?" says nothing when spoken.
     Button1->setAccessibleName(QStringLiteral("QR Kodu Veri Kapasitesi"));
     connect(KareKodResim, &PictureBox::imageChanged, this, &AnaForm::KareKodResim_ImageChanged);
@@ -284,7 +287,11 @@ void AnaForm::InitializeKeys()
     connect(OlusturKisayol, &QShortcut::activated, this, &AnaForm::OlusturBtn_Click);
     connect(OlusturTusTakimiKisayol, &QShortcut::activated, this, &AnaForm::OlusturBtn_Click);
     connect(KaydetKisayol, &QShortcut::activated, this, &AnaForm::KaydetKisayol_Activated);
-    connect(YardimKisayol, &QShortcut::activated, this, &AnaForm::Button1_Click);
+    // F1 opens the capacity window as it is let go, as a button opens it: a
+    // screen reader stops speaking at every key pressed, and would cut off
+    // the window it heard opening if the window came with the press.
+    connect(YardimKisayol, &QShortcut::activated, this, [this] { yardimBasili_ = true; });
+    qApp->installEventFilter(this);
 }
 
 void AnaForm::InitializeDrag()
@@ -331,6 +338,19 @@ void AnaForm::FitDevicePixels()
     const QSize fitted = WindowRules::wholeOnDevice(size(), ratio, false, least);
     if (fitted != size())
         resize(fitted);
+}
+
+bool AnaForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (yardimBasili_ && event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1 && !key->isAutoRepeat()) {
+            yardimBasili_ = false;
+            Button1_Click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AnaForm::showEvent(QShowEvent* event)

@@ -50,6 +50,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Where F1, pressed in the window, is let go.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Runs a drag of the code that KareKodResim_ItemDrag has prepared. Here it
     // goes to the window system, which deletes the drag once it is over.
@@ -107,6 +109,8 @@ private:
     int i = 1;
 
     bool loaded_ = false;
+    // F1 was pressed in the window and is not let go yet.
+    bool yardimBasili_ = false;
 };
 
 } // namespace Tekmira

@@ -3,6 +3,7 @@
 #include "HakkindaForm.h"
 
 #include "ClickLabel.h"
+#include "FocusLabel.h"
 #include "LinkOpener.h"
 #include "Look.h"
 #include "MakerInfo.h"
@@ -23,12 +24,14 @@ void HakkindaForm::InitializeComponent()
     ToolTip1->setObjectName(QStringLiteral("ToolTip1"));
 
     PictureBox1 = new PictureBox(this);
-    Label1 = new QLabel(this);
-    Label6 = new QLabel(this);
-    Label5 = new QLabel(this);
+    // Every text is a Tab stop, in reading order, links among them: a screen
+    // reader reads a window's short texts only as the focus reaches them.
+    Label1 = new FocusLabel(this);
+    Label6 = new FocusLabel(this);
+    Label5 = new FocusLabel(this);
     Label2 = new ClickLabel(this);
-    Label3 = new QLabel(this);
-    Label4 = new QLabel(this);
+    Label3 = new FocusLabel(this);
+    Label4 = new FocusLabel(this);
     DVIkon = new PictureBox(this);
     PictureBox2 = new PictureBox(this);
     PictureBox3 = new PictureBox(this);
@@ -66,6 +69,9 @@ void HakkindaForm::InitializeComponent()
 
     Label4->setObjectName(QStringLiteral("Label4"));
     placeSizedToText(Label4, 12, 133, QString::fromUtf8(Maker::RightsNotice));
+    // A notice the maker left empty has nothing to read: no Tab stop.
+    if (Label4->text().isEmpty())
+        Label4->setFocusPolicy(Qt::NoFocus);
 
     DVIkon->setObjectName(QStringLiteral("DVIkon"));
     DVIkon->setGeometry(12, 165, 33, 33);
@@ -88,6 +94,10 @@ void HakkindaForm::InitializeComponent()
     // Stacking: the control listed first lies in front.
     Look::stackInListedOrder(
         {PictureBox1, Label1, Label6, Label5, Label2, Label3, Label4, DVIkon, PictureBox2, PictureBox3});
+
+    // The pictures that are links are Tab stops after the texts.
+    for (PictureBox* link : {DVIkon, PictureBox2, PictureBox3})
+        link->setFocusPolicy(Qt::TabFocus);
 
     // Pictures have no text of their own; a screen reader names them so.
     PictureBox1->setAccessibleName(TelefonResmiAdi);

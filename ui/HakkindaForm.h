@@ -4,11 +4,10 @@
 
 #include "FixedDialog.h"
 
-class QLabel;
-
 namespace Tekmira {
 
 class ClickLabel;
+class FocusLabel;
 class PictureBox;
 class ToolTip;
 
@@ -29,12 +28,12 @@ private:
     void PictureBox3_Click();
 
     PictureBox* PictureBox1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label5 = nullptr;
+    FocusLabel* Label1 = nullptr;
+    FocusLabel* Label6 = nullptr;
+    FocusLabel* Label5 = nullptr;
     ClickLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
+    FocusLabel* Label3 = nullptr;
+    FocusLabel* Label4 = nullptr;
     PictureBox* DVIkon = nullptr;
     PictureBox* PictureBox2 = nullptr;
     PictureBox* PictureBox3 = nullptr;

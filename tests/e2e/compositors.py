@@ -3,8 +3,9 @@
 """The compositors of GNOME and KDE Plasma as sessions of desktop.py: mutter
 (headless, one virtual monitor) and KWin (its virtual backend), each with
 the session bus from its start, and the ways a test reaches into them:
-KWin's scripting for the windows it manages, mutter's remote desktop for
-keys, and the program's own protocol log for what both were asked.
+KWin's scripting for the windows it manages and its fake input for keys
+and clicks (tekmira_fakeinput), mutter's remote desktop for keys and
+clicks, and the program's own protocol log for what both were asked.
 
 KWin's binary carries a file capability (cap_sys_resource); where that
 capability is not allowed (a container), executing it fails with EPERM. A
@@ -15,6 +16,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import time
 
 from desktop import check, wait_for
@@ -48,14 +50,21 @@ def _start_kwin(s):
     shutil.copyfile(found, copy)
     os.chmod(copy, 0o755)
     socket = f"tekmira-kwin-{os.getpid()}"
-    # Software painting (no GL needed), and what scripts print in its log.
-    env = dict(s.env, KWIN_COMPOSE="Q", QT_QPA_PLATFORM="offscreen",
+    # Software painting (no GL needed), what scripts print in its log, and
+    # its fake input for any client (the session's keyboard and pointer).
+    env = dict(s.env, KWIN_COMPOSE="Q", QT_QPA_PLATFORM="offscreen", KWIN_WAYLAND_NO_PERMISSION_CHECKS="1",
                QT_LOGGING_RULES="kwin_scripting.debug=true;js.debug=true")
     kwin = s.spawn("kwin_wayland", [copy, "--virtual", "--socket", socket, "--width", str(SCREEN[0]),
                                     "--height", str(SCREEN[1]), "--no-lockscreen", "--no-global-shortcuts"],
                    env=env)
     _wait_socket(s, kwin, "kwin_wayland", socket)
     wait_for("KWin's scripting on the bus", lambda: kwin_script(s, "result = 1;", timeout=5) == 1, timeout=20)
+    check(s.pointer_helper, "the KWin session needs the fake input helper (--fake-input)")
+    s.pointer = s.spawn("tekmira_fakeinput", [s.pointer_helper], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                        text=True, bufsize=1)
+    ready = s.pointer.stdout.readline().strip()
+    if ready != "ready":
+        s._fail_start("tekmira_fakeinput", f"said {ready!r}")
     s.env["XDG_CURRENT_DESKTOP"] = "KDE"
 
 
@@ -147,6 +156,14 @@ def kwin_do(s, caption, statement):
     """Runs a statement on the program's window `w` with this caption."""
     return kwin_script(s, f"var w = byCaption({json.dumps(caption)}, {s.program.pid}); "
                           f"if (w) {{ {statement}; result = true; }}")
+
+
+ESCAPE = 1  # the evdev code of the key
+
+
+def kwin_key(s, code):
+    """Presses and releases a key through KWin's fake input."""
+    s._pointer(f"key {code}")
 
 
 # ---- mutter ----------------------------------------------------------------
@@ -275,11 +292,17 @@ def _titles(log):
     return titles
 
 
+def keyboard_entries(s):
+    """The titles of the program's windows as they got the keyboard, in turn."""
+    log = protocol(s)
+    titles = _titles(log)
+    return [titles.get(surface) for surface in re.findall(r"wl_keyboard[@#]\d+\.enter\(\d+, wl_surface[@#](\d+)", log)]
+
+
 def keyboard_focus(s):
     """The title of the program's window that last got the keyboard focus."""
-    log = protocol(s)
-    entered = re.findall(r"wl_keyboard[@#]\d+\.enter\(\d+, wl_surface[@#](\d+)", log)
-    return _titles(log).get(entered[-1]) if entered else None
+    entries = keyboard_entries(s)
+    return entries[-1] if entries else None
 
 
 def pointer_over(s):

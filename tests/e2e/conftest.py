@@ -21,10 +21,11 @@ def pytest_addoption(parser):
     group.addoption("--program", help="the built program")
     group.addoption("--decoder", help="tekmira_decode, the zxing-cpp reader")
     group.addoption("--pointer", help="tekmira_pointer, the seat's pointer in the sway session")
+    group.addoption("--fake-input", help="tekmira_fakeinput, the seat's keyboard and pointer in the KWin session")
     group.addoption("--drop-target", help="tekmira_droptarget, another program's window to drop on")
     group.addoption("--maker-header", help="the generated MakerInfo.h the program was built with")
-    group.addoption("--cpack", help="cpack, for the packaged program's test")
-    group.addoption("--build", help="the build folder, for the packaged program's test")
+    group.addoption("--cmake", help="cmake, for the installed program's test")
+    group.addoption("--build", help="the build folder, for the installed program's test")
 
 
 def pytest_configure(config):
@@ -57,7 +58,8 @@ def open_session(request, kind, **settings):
             if reason:
                 pytest.skip(f"{kind}: {reason}")
     session = Session(kind, _option(request.config, "program"), _option(request.config, "decoder"),
-                      pointer=_option(request.config, "pointer") if kind == "sway" else None)
+                      pointer=_option(request.config, "pointer") if kind == "sway"
+                      else _option(request.config, "fake_input") if kind == "kwin" else None)
     for name, value in settings.items():
         setattr(session, name, value)
     session.open()

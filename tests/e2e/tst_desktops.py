@@ -108,10 +108,9 @@ def test_main_window(plasma_gnome):
 @pytest.mark.parametrize("which", ["capacity", "about"])
 def test_info_window(plasma_gnome, which, maker):
     """Modal over the main window where the compositor speaks xdg-dialog
-    (Debian 13), brought back when the main window takes the focus where it
-    does not (Debian 12); centred over the main window; never maximised;
-    Escape (or the compositor's close) closes it and the main window reacts
-    again."""
+    (Debian 13), brought back by a click on the main window where it does
+    not (Debian 12); centred over the main window (KWin); never maximised;
+    Escape closes it and the main window reacts again."""
     s = plasma_gnome
     _, title, size, _ = info(which, maker)
     s.start()
@@ -140,22 +139,21 @@ def test_info_window(plasma_gnome, which, maker):
         kwin_do(s, title, "w.setMaximize(true, true)")
         time.sleep(0.5)
         expect_size(s, window, size, f"{title} after a maximise")
-        modal = compositors.offers(s, "xdg_wm_dialog_v1")
-        if modal:
-            # The compositor is asked to focus the main window: it keeps
-            # the focus on the modal dialog.
-            kwin_do(s, MAIN, "activate(w)")
-            time.sleep(0.3)
-            wait_for(f"{title} to keep the focus", lambda: kwin_window(s, title)["active"])
-        kwin_do(s, title, "w.closeWindow()")
-        s.window_gone(title)
-        press(main.olustur)
-        main.wait_status(facts.EMPTY_DATA)
-        if not modal:
-            pytest.skip("kwin: no xdg-dialog here, and KWin's virtual backend takes no input from the "
-                        "test: a window it activates without a click or key has no serial with which "
-                        "the program may ask for the focus back; mutter's session checks the click")
-        return
+        # The user clicks the main window beside the information window;
+        # where the compositor knows it modal (xdg-dialog) the dialog keeps
+        # the focus, elsewhere it comes back with it.
+        beside = (owner["x"] + 8, owner["y"] + owner["height"] // 2)
+        check(beside[0] < dialog["frame"][0], f"no room beside {title}: {dialog}, {owner}")
+        entries = len(compositors.keyboard_entries(s))
+        s.click(*beside)
+        wait_for("the pointer over the main window", lambda: compositors.pointer_over(s) == MAIN)
+        if not compositors.offers(s, "xdg_wm_dialog_v1"):
+            wait_for("the click to give the main window the keyboard",
+                     lambda: MAIN in compositors.keyboard_entries(s)[entries:])
+        time.sleep(0.3)
+        wait_for(f"{title} with the focus after a click on the main window",
+                 lambda: kwin_window(s, title)["active"] and compositors.keyboard_focus(s) == title)
+        compositors.kwin_key(s, compositors.ESCAPE)
     else:
         wait_for(f"{title} to have the keyboard", lambda: compositors.keyboard_focus(s) == title)
         mutter_keys(s, "Super_L+Up")

@@ -7,7 +7,6 @@ as a screen reader drives it, and with real input where the bus cannot act.
 
 import os
 import re
-import shutil
 import subprocess
 import time
 import urllib.parse
@@ -728,26 +727,21 @@ def test_frames(xfwm4):
 
 
 def test_package(x11, request):
-    """The Debian package as a user installs it: built with cpack, unpacked,
-    its own binary started."""
+    """The program as a package installs it: the build's install rules into
+    a scratch root under /usr, stripped, and that binary started."""
     s = x11
-    cpack, build = request.config.getoption("cpack"), request.config.getoption("build")
-    check(cpack and build, "the package test needs --cpack and --build")
-    out = os.path.join(s.root, "package")
-    made = subprocess.run([cpack, "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"),
-                           "-B", out], capture_output=True, timeout=120)
-    check(made.returncode == 0, f"cpack failed: {made.stdout.decode()[-2000:]}{made.stderr.decode()[-2000:]}")
-    debs = [f for f in os.listdir(out) if f.endswith(".deb")]
-    check(len(debs) == 1, f"cpack made {debs}")
-    root = os.path.join(s.root, "unpacked")
-    subprocess.run(["dpkg-deb", "-x", os.path.join(out, debs[0]), root], check=True, timeout=60)
-    shutil.rmtree(os.path.join(out, "_CPack_Packages"), ignore_errors=True)
+    cmake, build = request.config.getoption("cmake"), request.config.getoption("build")
+    check(cmake and build, "the installed program's test needs --cmake and --build")
+    root = os.path.join(s.root, "installed")
+    made = subprocess.run([cmake, "--install", build, "--prefix", "/usr", "--strip"],
+                          env={**os.environ, "DESTDIR": root}, capture_output=True, timeout=120)
+    check(made.returncode == 0, f"cmake --install failed: {made.stdout.decode()[-2000:]}{made.stderr.decode()[-2000:]}")
     s.start(os.path.join(root, "usr", "bin", "tekmira"))
     main = Main(s)
     expect_size_row(s, main)
     main.create("paket")
     saved = save(s, main, 1)
-    check(s.picture_size(saved) == size(0)[0] and s.decode(saved) == b"paket", "the packaged program's code")
+    check(s.picture_size(saved) == size(0)[0] and s.decode(saved) == b"paket", "the installed program's code")
     press(main.hakkinda)
     s.window(ABOUT)
     s.close_window(ABOUT)

@@ -6,6 +6,7 @@ its debug log recording every utterance (SPEECH OUTPUT). The user moves with
 real keys; the checks read what Orca said.
 """
 
+import functools
 import json
 import os
 import re
@@ -23,8 +24,15 @@ from desktop import Failure, check, find, wait_for
 MAIN = "Tekmira"
 HELP_NAME = "QR Kodu Veri Kapasitesi"
 
-# One utterance of Orca's debug log: SPEECH OUTPUT: 'text' and its voice.
-UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*)'\s*[\[{]")
+CAPACITY_TEXT = ("Nümerik en fazla 7.089 karakter.", "Alfanümerik en fazla 4.296 karakter.",
+                 "İkilik sistem (8 Bit) olarak en fazla 2.953 Byte.", "Kanji/Kana olarak en fazla 1.817 karakter.")
+ABOUT = "Hakkında"
+
+# One utterance of Orca's debug log: SPEECH OUTPUT: 'text' and its voice. A
+# text of several lines (the capacity window's) spans lines of the log too.
+# Orca stops speaking at every key pressed, and logs that.
+EVENT = re.compile(r"SPEECH OUTPUT: '(.*?)'[ \t]*(?:[\[{]|$)|(DEFAULT: Interrupting presentation)",
+                   re.DOTALL | re.MULTILINE)
 
 
 def described(text):
@@ -34,10 +42,12 @@ def described(text):
 
 def plain(utterance):
     """Orca ends a sentence it makes with a full stop; the program's texts
-    have none."""
-    return utterance.rstrip(" .")
+    have none. The lines of a text come on lines of the log of their own,
+    indented: they are one text, heard as one."""
+    return re.sub(r"\s*\n\s*", " ", utterance).rstrip(" .")
 
 
+@functools.cache
 def orca_version():
     out = subprocess.run(["orca", "--version"], capture_output=True, text=True, timeout=30).stdout
     found = re.search(r"(\d+)\.", out)
@@ -45,10 +55,10 @@ def orca_version():
 
 
 # Orca's command that repeats the last notification from its history has no
-# key of its own. Orca 43 takes one from its settings (here Orca+N); later
-# releases give that command to a part that reads no keys from them.
+# key of its own; Orca takes one from its settings (here Orca+N), under the
+# command's name: Orca 43's, and Orca 48's. Each ignores the other's.
 HISTORY_KEY = "n"
-HISTORY_HANDLER = "repeatLastNotificationMessageHandler"
+HISTORY_HANDLERS = ("repeatLastNotificationMessageHandler", "present_last_notification")
 ORCA_MODIFIER_MASK = 1 << 8
 EVERY_MODIFIER_MASK = 0x1FF  # Orca's defaultModifierMask: Shift to Orca
 
@@ -82,8 +92,9 @@ class Orca:
         prefs = os.path.join(s.root, "orca")
         os.makedirs(prefs)
         if history_key:
-            profile = {"profile": ["Default", "default"], "pronunciations": {}, "keybindings": {
-                HISTORY_HANDLER: [[HISTORY_KEY, str(EVERY_MODIFIER_MASK), str(ORCA_MODIFIER_MASK), "1"]]}}
+            binding = [[HISTORY_KEY, str(EVERY_MODIFIER_MASK), str(ORCA_MODIFIER_MASK), "1"]]
+            profile = {"profile": ["Default", "default"], "pronunciations": {},
+                       "keybindings": {handler: binding for handler in HISTORY_HANDLERS}}
             with open(os.path.join(prefs, "user-settings.conf"), "w") as f:
                 json.dump({"general": {}, "profiles": {"default": profile}, "pronunciations": {},
                            "keybindings": {}}, f)
@@ -130,12 +141,17 @@ class Orca:
             raise Failure(f"{name} exited with status {process.returncode}\n{self.s._log_tail(name)}")
         return True
 
-    def said(self):
-        """Every utterance so far, in order."""
+    def events(self):
+        """Every utterance so far, and every stop, in order: None for a stop."""
         if not os.path.exists(self.log):
             return []
         with open(self.log, errors="replace") as f:
-            return [plain(m.group(1)) for m in map(UTTERANCE.search, f) if m]
+            log = f.read()
+        return [None if m.group(2) else plain(m.group(1)) for m in EVENT.finditer(log)]
+
+    def said(self):
+        """Every utterance so far, in order."""
+        return [e for e in self.events() if e is not None]
 
     def mark(self):
         return len(self.said())
@@ -154,8 +170,37 @@ class Orca:
     def expect(self, text, since, timeout=10):
         return self.wait(repr(text), lambda u: u == text, since, timeout)
 
+    def heard_in_full(self, what, heard, since):
+        """Waits for an utterance after the mark since for which heard() is
+        true; whatever Orca adds comes in the same breath, and nothing stops
+        it (Orca stops speaking at every key pressed). Returns what it said
+        from there on."""
+        self.wait(what, heard, since)
+        time.sleep(1.5)
+        told = self.said()[since:]
+        start = next(i for i, u in enumerate(told) if heard(u))
+        # The same utterances among every stop and utterance.
+        events = self.events()
+        spoken = [i for i, e in enumerate(events) if e is not None]
+        after = events[spoken[since + start]:]
+        check(None not in after, f"Orca was stopped while saying {what}: {after}")
+        return told[start:]
+
     def keys(self, *keys):
         self.s.xdotool("key", "--delay", "80", *keys)
+
+    def press_and_let_go(self, key):
+        """A key pressed, and let go once Orca took the press, as a hand that
+        holds a key for a moment: Orca 48 reads keys from the X server itself
+        and stops speaking as it takes each press, which a busy machine may
+        delay past xdotool's quick release, and so past what the release
+        opens (Orca 43 takes a press through the program, before the program
+        sees it, and logs no stop for a key a shortcut takes)."""
+        since = len(self.events())
+        self.s.xdotool("keydown", key)
+        if orca_version() >= 48:
+            wait_for(f"Orca to take the press of {key}", lambda: None in self.events()[since:])
+        self.s.xdotool("keyup", key)
 
     def command(self, key, times=1):
         """Orca's modifier (the keypad's Insert) held, key pressed times.
@@ -188,9 +233,6 @@ def orca(x11):
 
 @pytest.fixture
 def orca_with_history_key(x11):
-    if orca_version() >= 44:
-        pytest.skip(f"Orca {orca_version()}: its command for the last notification takes no key from "
-                    "its settings, and has none of its own")
     return listening(x11, history_key=True)
 
 
@@ -283,5 +325,76 @@ def test_notification_history(orca_with_history_key):
     since = orca.mark()
     orca.command(HISTORY_KEY)
     # Said again from the history; an empty entry would be a bare pause.
+    # Orca 48 adds how long ago it came ("85x85: abc 1 saniye önce").
     time.sleep(1.5)
-    check(orca.said()[since:].count(described("abc")) == 1, f"the history gave {orca.said()[since:]}")
+    given = [u for u in orca.said()[since:] if u == described("abc") or u.startswith(described("abc") + " ")]
+    check(len(given) == 1, f"the history gave {orca.said()[since:]}")
+
+
+def test_f1_heard_in_full_and_escape_heard(orca):
+    """F1 in the data box: the capacity window's title, its four lines and
+    the link with the focus, never cut off; Escape closes it, and where the
+    focus went back is heard."""
+    focus(orca, "Veri", "text")
+    orca.wait("the data box", lambda u: u.startswith("Veri"), 0)
+    time.sleep(1)
+    since = orca.mark()
+    # Let go as quickly as xdotool does it, 40 ms after the press: opened
+    # with the press, the window was cut off by Orca 48's stop for it.
+    orca.keys("F1")
+    told = orca.heard_in_full("the capacity window", lambda u: u.startswith(f"{HELP_NAME} dialog"), since)
+    text = " ".join(told)
+    for line in CAPACITY_TEXT:
+        check(plain(line) in text, f"{line!r} not heard: {told}")
+    check("daha fazla bilgi için tıklatın" in text, f"the link not heard: {told}")
+
+    since = orca.mark()
+    orca.keys("Escape")
+    told = orca.heard_in_full("the data box again", lambda u: u.startswith("Veri"), since)
+    print(f"Orca said: {told!r}")
+
+
+def test_size_list_heard_by_its_name(orca):
+    """Shift+Tab from the data box to the size list: "Boyut" is heard with it."""
+    focus(orca, "Veri", "text")
+    orca.wait("the data box", lambda u: u.startswith("Veri"), 0)
+    since = orca.mark()
+    orca.keys("shift+Tab")
+    heard = orca.wait("the size list", lambda u: "combo box" in u, since)
+    check("Boyut" in heard, f"the size list heard as {heard!r}")
+    print(f"Orca said: {orca.said()[since:]!r}")
+
+
+def test_about_texts_and_links(orca, maker):
+    """Space on "Hakkında" opens the About window; Tab reads every text and
+    link in turn, and Enter or Space on a link hands its address to the
+    browser."""
+    s = orca.s
+    focus(orca, ABOUT, "push button")
+    orca.wait("the About button", lambda u: u.startswith(ABOUT), 0)
+    since = orca.mark()
+    orca.press_and_let_go("space")
+    told = orca.heard_in_full("the About window", lambda u: u.startswith(f"{ABOUT} dialog"), since)
+    check(told[-1].startswith("Tekmira"), f"the program's name not heard: {told}")
+    steps = [("29/11/2012", None), ("QR Kodu ile resmin içine", None),
+             (f"Yazan: {maker['AuthorName']} link", ("Return", maker["AuthorUrl"])),
+             (f"E-posta: {maker['AuthorEmail']}", None), (maker["RightsNotice"], None),
+             ("Dorvel web sitesi link", ("space", maker["MakerUrl"])),
+             ("Facebook sayfamız link", ("Return", maker["FacebookUrl"])),
+             ("Twitter sayfamız link", None)]
+    opened = []
+    # A notice the maker left empty is no stop.
+    for text, press_with in [step for step in steps if step[0]]:
+        since = orca.mark()
+        orca.keys("Tab")
+        orca.wait(repr(text), lambda u, text=text: u.startswith(plain(text)), since)
+        if press_with:
+            key, address = press_with
+            orca.keys(key)
+            opened.append(address)
+            wait_for(f"the stand-in browser to be handed {address}",
+                     lambda: os.path.exists(s.browser_log) and open(s.browser_log).read().splitlines() == opened)
+    # Round again to the name.
+    since = orca.mark()
+    orca.keys("Tab")
+    orca.wait("the name again", lambda u: u.startswith("Tekmira"), since)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
 # SPDX-License-Identifier: MIT
-# check-tree.sh ROOT PREFIX APP_ID: checks an installed Tekmira under ROOT
-# (a DESTDIR or an unpacked package) with the install prefix PREFIX.
+# check-tree.sh ROOT PREFIX APP_ID [package]: checks an installed Tekmira
+# under ROOT (a DESTDIR or, with "package", an unpacked or installed Debian
+# package) with the install prefix PREFIX.
 set -euo pipefail
-root=$1 prefix=$2 id=$3
+root=$1 prefix=$2 id=$3 tree=${4:-install}
 share=$root$prefix/share
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -50,19 +51,28 @@ done < <(awk '$1 ~ /^[0-9]/ && $3 == "hicolor" {print $1}' "$(dirname "${BASH_SO
 svg=$share/icons/hicolor/scalable/apps/$id.svg
 [[ -f $svg ]] || fail "no scalable icon"
 [[ $(file -b "$svg") == SVG* ]] || fail "scalable icon is: $(file -b "$svg")"
-copyright=$share/doc/tekmira/copyright
-if ! grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" \
-    || ! grep -qx 'License: Expat' "$copyright" || ! grep -q '^ Permission is hereby granted' "$copyright"; then
-    fail "share/doc/tekmira/copyright is not the licence in Debian's copyright format"
+# The manual pages, readable by man without a warning: as installed, and
+# compressed in the package, which adds Debian's copyright file and the
+# upstream changelog (NEWS).
+suffix=
+if [[ $tree == package ]]; then
+    suffix=.gz
+    copyright=$share/doc/tekmira/copyright
+    if ! grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" \
+        || ! grep -qx 'License: Expat' "$copyright" || ! grep -q '^ Permission is hereby granted' "$copyright"; then
+        fail "share/doc/tekmira/copyright is not the licence in Debian's copyright format"
+    fi
+    zcat "$share/doc/tekmira/changelog.gz" | head -n1 | grep -q '^Tekmira ' || fail "no upstream changelog.gz"
+    zcat "$share/doc/tekmira/changelog.Debian.gz" | head -n1 | grep -q '^tekmira (' \
+        || fail "no changelog.Debian.gz"
+else
+    # Nothing a distribution adds of its own.
+    [[ ! -e $share/doc ]] || fail "the install puts files into share/doc: $(find "$share/doc")"
 fi
-
-# The changelog and both manual pages, compressed, the pages readable by man
-# without a warning.
-zcat "$share/doc/tekmira/changelog.gz" | head -n1 | grep -q '^tekmira (' || fail "no changelog.gz"
-for page in man/man1/tekmira.1.gz man/tr/man1/tekmira.1.gz; do
-    [[ -f $share/$page ]] || fail "no manual page $page"
-    warned=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$share/$page" 2>&1 >/dev/null) \
-        || fail "man cannot show $page"
-    [[ -z $warned ]] || fail "man warns on $page: $warned"
+for page in man/man1/tekmira.1 man/tr/man1/tekmira.1; do
+    [[ -f $share/$page$suffix ]] || fail "no manual page $page$suffix"
+    warned=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$share/$page$suffix" 2>&1 >/dev/null) \
+        || fail "man cannot show $page$suffix"
+    [[ -z $warned ]] || fail "man warns on $page$suffix: $warned"
 done
 echo "installed tree under $root$prefix is complete"

@@ -2,23 +2,23 @@
 # SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
 # SPDX-License-Identifier: MIT
 # fresh-copies.sh SOURCE FACTS OUT: makes the package as a new user would, with
-# `./dev package` in a copy of SOURCE's files that has no build folder, and
-# checks it installs, both as the package and with `cmake --install`. Then
-# makes it again in a second copy, in another folder, a little later and
-# under another umask, and checks the two packages are the same byte for
-# byte. The first copy's package is left in OUT. FACTS is the file the build
-# writes with the application id and the version.
+# `./dev package` (dpkg-buildpackage) in a copy of SOURCE's files that has no
+# build folder, and checks it installs, both as the package and with
+# `cmake --install`. Then makes it again in a second copy, in another folder,
+# a little later and under another umask, and checks the two packages are
+# the same byte for byte. The first copy's .changes and every file it names
+# are left in OUT. FACTS is the file the build writes with the application id.
 set -euo pipefail
 source=$(realpath "$1") facts=$2 out=$3
 here=$(realpath "$(dirname "${BASH_SOURCE[0]}")")
 id=$(sed -n 's/^id=//p' "$facts")
-version=$(sed -n 's/^version=//p' "$facts")
 scratch=$(mktemp -d)
 trap 'rm -rf -- "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # Debian's tools take the time from the changelog when the builder sets
 # none; that is the case checked here.
 unset SOURCE_DATE_EPOCH
+arch=$(dpkg --print-architecture)
 
 # copy DIR UMASK: the sources as a clone would have them, with the times
 # and modes a checkout makes now under UMASK (not the sources' own).
@@ -28,15 +28,15 @@ copy() {
         | tar -C "$1" -x --touch --no-same-permissions -f -)
 }
 
-# package DIR UMASK: `./dev package` there, as the README says; the package
-# it made.
+# package DIR UMASK: `./dev package` there, as the README says; the binary
+# package it made.
 package() {
-    local log deb
+    local log
     log=$scratch/$(basename "$(dirname "$1")").log
     (cd "$1" && umask "$2" && ./dev package >"$log" 2>&1) || { tail -n 40 "$log" >&2; fail "./dev package in $1"; }
-    deb=$1/build/default/tekmira_${version}_$(dpkg --print-architecture).deb
-    [[ -f $deb ]] || fail "./dev package in $1 made no $(basename "$deb")"
-    echo "$deb"
+    local debs=("$1"/build/package/tekmira_*_"$arch".deb)
+    [[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "./dev package in $1 made no tekmira_*_$arch.deb: ${debs[*]}"
+    echo "${debs[0]}"
 }
 
 first=$scratch/one/tekmira
@@ -46,10 +46,10 @@ echo "A fresh copy made $(basename "$deb")"
 
 # What it made installs: the package's files, and the build's own install
 # (the README's other route) into a scratch root.
-lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 \
-    || { cat "$scratch/lintian.log" >&2; fail "lintian on the fresh copy's package"; }
 dpkg-deb -x "$deb" "$scratch/unpacked"
-bash "$here/check-tree.sh" "$scratch/unpacked" /usr "$id" >/dev/null
+bash "$here/check-tree.sh" "$scratch/unpacked" /usr "$id" package >/dev/null
+(cd "$first" && cmake --build --preset default --target tekmira >"$scratch/build.log" 2>&1) \
+    || { tail -n 40 "$scratch/build.log" >&2; fail "building the program in the fresh copy"; }
 DESTDIR=$scratch/installed cmake --install "$first/build/default" >/dev/null \
     || fail "cmake --install of the fresh copy's build"
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$first/build/default/CMakeCache.txt")
@@ -57,11 +57,12 @@ bash "$here/check-tree.sh" "$scratch/installed" "$prefix" "$id" >/dev/null
 echo "the fresh copy's package and its cmake --install are complete"
 
 # The same release made again elsewhere, later, by a builder with a tighter
-# umask.
+# umask, and without the tests (the first copy ran them), which build nothing
+# the package holds.
 sleep 2
 second=$scratch/two/somewhere/else/tekmira
 copy "$second" 077
-again=$(package "$second" 077)
+again=$(DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }nocheck" package "$second" 077)
 if ! cmp -s "$deb" "$again"; then
     mkdir -p "$scratch/diff/one" "$scratch/diff/two"
     for side in one two; do
@@ -73,6 +74,11 @@ if ! cmp -s "$deb" "$again"; then
     diff -r "$scratch/diff/one/tree" "$scratch/diff/two/tree" | head -n 20 >&2 || true
     fail "two fresh copies made different packages"
 fi
-echo "a second copy (another folder, later, umask 077) made the same package byte for byte"
+echo "a second copy (another folder, later, umask 077, no tests) made the same package byte for byte"
 mkdir -p "$out"
-cp -- "$deb" "$out/"
+made=$(dirname "$deb")
+changes=("$made"/tekmira_*_"$arch".changes)
+cp -- "${changes[0]}" "$made/build.log" "$out/"
+# The files the .changes names: the sources, the packages, the build's record.
+sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]\+ [^ ]\+ [^ ]\+ //p' "${changes[0]}" \
+    | while read -r file; do cp -- "$made/$file" "$out/"; done

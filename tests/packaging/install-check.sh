@@ -25,7 +25,7 @@ echo "Installing $(basename "$deb") with apt on Debian $(. /etc/os-release && ec
 apt install --no-install-recommends "$deb"
 [[ $(dpkg-query -W -f='${Status}' tekmira) == 'install ok installed' ]] || fail "tekmira is not installed"
 [[ $(command -v tekmira) == /usr/bin/tekmira ]] || fail "tekmira is not /usr/bin/tekmira on PATH"
-bash "$here/check-tree.sh" / /usr "$id"
+bash "$here/check-tree.sh" / /usr "$id" package
 
 shown=$(cd /tmp && QT_QPA_PLATFORM=offscreen LD_PRELOAD=$probe timeout 30 tekmira 2>"$log") \
     || { cat "$log" >&2; fail "the installed program did not show its window: $shown"; }

@@ -1,27 +1,32 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
 # SPDX-License-Identifier: MIT
-# tst_package.sh CPACK BUILD_DIR APP_ID VERSION PROBE COMPILE_OPTIONS: builds
-# the Debian package, checks its control data, hardening and contents, lets
-# AppStream compose a catalogue from it, and starts the packaged program.
+# tst_package.sh CHANGES PROBE FACTS: checks what dpkg-buildpackage made
+# (CHANGES, the .changes beside the files it names, and build.log): lintian
+# on all of it, the binary package's control data, hardening and contents, a
+# catalogue AppStream composes from it, the source package, and the packaged
+# program starting. FACTS is the file the build writes with the application
+# id and the version.
 set -euo pipefail
-cpack=$1 build=$2 id=$3 version=$4 probe=$5 compile_options=$6
+changes=$(realpath "$1") probe=$(realpath "$2") facts=$3
 here=$(dirname "${BASH_SOURCE[0]}")
+made=$(dirname "$changes")
+id=$(sed -n 's/^id=//p' "$facts")
+version=$(sed -n 's/^version=//p' "$facts")
 scratch=$(mktemp -d)
 trap 'rm -rf -- "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 \
-    || { cat "$scratch/cpack.log" >&2; fail "cpack"; }
-debs=("$scratch"/out/tekmira_*.deb)
-[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "expected one tekmira_*.deb, got: ${debs[*]}"
-deb=${debs[0]}
 arch=$(dpkg --print-architecture)
-[[ $(basename "$deb") == "tekmira_${version}_$arch.deb" ]] || fail "package file is $(basename "$deb")"
+debian_version=$(sed -n 's/^Version: //p' "$changes")
+# The upstream version is the project's, with a Debian revision after it.
+[[ $debian_version == "$version"-* ]] || fail "the package's version $debian_version is not $version with a revision"
+deb=$made/tekmira_${debian_version}_$arch.deb
+[[ -f $deb ]] || fail "no $(basename "$deb") beside $(basename "$changes")"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == tekmira ]] || fail "Package is '$(field Package)'"
-[[ $(field Version) == "$version" ]] || fail "Version is '$(field Version)'"
+[[ $(field Version) == "$debian_version" ]] || fail "Version is '$(field Version)'"
 [[ $(field Section) == graphics ]] || fail "Section is '$(field Section)'"
 [[ -n $(field Maintainer) ]] || fail "no Maintainer"
 [[ -n $(field Description) ]] || fail "no Description"
@@ -41,11 +46,12 @@ for wanted in fonts-dejavu-core qt6-wayland; do
     grep -Fxq "$wanted" <<<"$recommends" || fail "Recommends lacks $wanted: $(field Recommends)"
 done
 
-# Debian's own checker: its errors and warnings fail the package; its
+# Debian's own checker, over the .changes: the source package, the binary
+# ones and the upload itself. Its errors and warnings fail the package; its
 # informational and pedantic notes are shown only.
 command -v lintian >/dev/null || fail "lintian is not installed"
 linted=0
-report=$(lintian --fail-on error,warning --display-info --pedantic "$deb" 2>&1) || linted=$?
+report=$(lintian --fail-on error,warning --display-info --pedantic "$changes" 2>&1) || linted=$?
 grep -v '^running with root privileges' <<<"$report" || true
 [[ $linted -eq 0 ]] || fail "lintian (exit $linted): errors or warnings above"
 # Two of its notes are ours to keep away: the binary bound lazily, and the
@@ -55,9 +61,12 @@ for tag in hardening-no-bindnow binary-has-unneeded-section; do
 done
 
 dpkg-deb -x "$deb" "$scratch/root"
-bash "$here/check-tree.sh" "$scratch/root" /usr "$id"
+bash "$here/check-tree.sh" "$scratch/root" /usr "$id" package
 
 # Built as Debian builds its own programs (dpkg-buildflags, hardening=+all).
+# The build's own compiler lines (debhelper makes them verbose) say what it
+# was given.
+compile_options=$(grep -m1 -- '-c .*app/main\.cpp' "$made/build.log") || fail "no compiler line for main.cpp in build.log"
 command -v hardening-check >/dev/null || fail "hardening-check (devscripts) is not installed"
 hardened=$(hardening-check --verbose "$scratch/root/usr/bin/tekmira" || true)
 echo "$hardened"
@@ -96,14 +105,15 @@ for side in 48 64 128; do
 done
 echo "appstreamcli compose keeps $id with its cached icons"
 
-# The source package holds the sources, never a build folder or git's data.
-"$cpack" --config "$build/CPackSourceConfig.cmake" -B "$scratch/source" >"$scratch/cpack-source.log" 2>&1 \
-    || { cat "$scratch/cpack-source.log" >&2; fail "cpack of the sources"; }
-members=$(tar -tJf "$scratch"/source/tekmira-*-Source.tar.xz)
-grep -q '^[^/]*/CMakeLists\.txt$' <<<"$members" || fail "the source package has no CMakeLists.txt"
-if grep -E '^[^/]*/(build/|\.git(/|$))' <<<"$members" | head -n 5 >&2; then
-    fail "the source package holds a build folder or git's data"
-fi
+# The source package unpacks, and holds the sources with debian/, never a
+# build folder or git's data.
+dsc=$made/tekmira_${debian_version}.dsc
+[[ -f $dsc ]] || fail "no $(basename "$dsc")"
+dpkg-source --no-check -x "$dsc" "$scratch/source" >/dev/null || fail "dpkg-source -x $(basename "$dsc")"
+[[ -f $scratch/source/CMakeLists.txt && -x $scratch/source/debian/rules ]] \
+    || fail "the source package lacks CMakeLists.txt or debian/rules"
+leftovers=$(cd "$scratch/source" && find . \( -name build -o -name .git -o -name 'obj-*' \) -print | head -n 5)
+[[ -z $leftovers ]] || fail "the source package holds a build folder or git's data: $leftovers"
 
 # The packaged program itself starts and shows its main window.
 shown=$(cd "$scratch" && QT_QPA_PLATFORM=offscreen LD_PRELOAD=$probe \

@@ -219,6 +219,17 @@ void install()
     (void)installed;
 }
 
+void labelBy(QWidget* control, const QString& text)
+{
+    // Qt relates a label to its buddy among its siblings, shown or not.
+    auto* label = new QLabel(control->parentWidget());
+    label->setObjectName(control->objectName() + QStringLiteral("Etiketi"));
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setBuddy(control);
+    label->hide();
+}
+
 void StatusLine::sayShown(const QString& message)
 {
     spoken_ = message;
@@ -235,17 +246,6 @@ void StatusLine::sayShown(const QString& message)
     QAccessible::updateAccessibility(&renamed);
     QAccessibleEvent shown(bar->notification(), QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
-}
-
-void StatusLine::sayUnshown(const QString& message)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    // Qt has its own event for a message that is heard and not shown.
-    QAccessibleAnnouncementEvent announcement(line_, message);
-    QAccessible::updateAccessibility(&announcement);
-#else
-    sayShown(message);
-#endif
 }
 
 } // namespace Tekmira::Accessibility

@@ -18,6 +18,13 @@ namespace Tekmira::Accessibility {
 // window no role of its own). Once per process; later calls do nothing.
 void install();
 
+// Gives control a label for screen readers, drawn nowhere, beside it in its
+// parent. For a control whose accessible name Qt takes from its content (a
+// combo box on Linux is named by its current item) inside a group box that
+// names it: Orca 43 speaks the group box as the focus enters it, Orca 48 no
+// longer takes a label from an ancestor.
+void labelBy(QWidget* control, const QString& text);
+
 // A control that a screen reader presses as a click presses it. A button
 // stays a push button; any other control is a link while it is pressable.
 class Pressable {
@@ -45,9 +52,11 @@ protected:
     // Has a screen reader say message now, focus or not, and keep it in its
     // history: a message the line has just been given to show.
     void sayShown(const QString& message);
-    // The same for a message that is heard and never shown: Qt's own
-    // announcement where it has one (6.8), else through the notification.
-    void sayUnshown(const QString& message);
+    // The same for a message that is heard and never shown. It goes the
+    // same way, not as Qt 6.8's announcement: screen readers keep no
+    // announcement in their history of notifications, and the history must
+    // give back the newest message said.
+    void sayUnshown(const QString& message) { sayShown(message); }
 
 private:
     QWidget* line_;

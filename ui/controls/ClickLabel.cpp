@@ -6,9 +6,8 @@
 
 namespace Tekmira {
 
-ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent)
+ClickLabel::ClickLabel(QWidget* parent) : FocusLabel(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
     setTextFormat(Qt::PlainText);
     Accessibility::install();
 }
@@ -24,6 +23,14 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event)
     if (click_.release(event, this))
         emit clicked();
     QLabel::mouseReleaseEvent(event);
+}
+
+void ClickLabel::keyPressEvent(QKeyEvent* event)
+{
+    if (ClickTracker::isKeyClick(event))
+        emit clicked();
+    else
+        FocusLabel::keyPressEvent(event);
 }
 
 } // namespace Tekmira

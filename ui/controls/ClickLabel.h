@@ -4,15 +4,15 @@
 
 #include "Accessibility.h"
 #include "ClickTracker.h"
-
-#include <QLabel>
+#include "FocusLabel.h"
 
 namespace Tekmira {
 
 // A plain-text label that reports clicks. It looks like any other label: the
-// pointer does not change over it and it never takes the keyboard focus. A
-// screen reader presses it as a link.
-class ClickLabel : public QLabel, public Accessibility::Pressable {
+// pointer does not change over it and a click gives it no focus. Tab reaches
+// it, and Enter or Space there is a click. A screen reader presses it as a
+// link.
+class ClickLabel : public FocusLabel, public Accessibility::Pressable {
     Q_OBJECT
     Q_INTERFACES(Tekmira::Accessibility::Pressable)
 public:
@@ -28,6 +28,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ClickTracker click_;

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "FlatButton.h"
 
+#include "FocusMark.h"
 #include "Look.h"
 
 #include <QPainter>
@@ -12,6 +13,7 @@ namespace Tekmira {
 FlatButton::FlatButton(QWidget* parent) : QPushButton(parent)
 {
     Accessibility::install();
+    FocusMark::install();
     // Repainted as the pointer comes and goes, whatever the style.
     setAttribute(Qt::WA_Hover);
     // The button's own colours, for whatever the style draws from the
@@ -35,14 +37,15 @@ void FlatButton::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), face);
 
     // The text and the focus frame as the style draws them for any button,
-    // over the whole face: there is no border to leave room for.
+    // over the whole face: there is no border to leave room for. The frame
+    // only where the keyboard brought the focus, whatever the style.
     QStyleOptionButton label = option;
     label.palette.setColor(QPalette::Button, face);
     // A disabled text is plain grey, whatever the style would etch or dither:
     // the palette's disabled colours stay, the style only sees a plain label.
     label.state |= QStyle::State_Enabled;
     style()->drawControl(QStyle::CE_PushButtonLabel, &label, &painter, this);
-    if (option.state & QStyle::State_HasFocus) {
+    if (FocusMark::shown(this)) {
         QStyleOptionFocusRect focus;
         focus.QStyleOption::operator=(option);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "PictureBox.h"
 
+#include "FocusMark.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +14,7 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     Accessibility::install();
+    FocusMark::install();
 }
 
 void PictureBox::setSizeMode(SizeMode mode)
@@ -56,13 +59,14 @@ QSize PictureBox::sizeHint() const
 
 void PictureBox::paintEvent(QPaintEvent*)
 {
-    if (image_.isNull())
-        return;
     QPainter painter(this);
-    // A QR code must keep hard module edges at any screen scale; only the
-    // zoomed decorations are smoothed.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, mode_ == SizeMode::Zoom);
-    painter.drawImage(imageRect(), image_);
+    if (!image_.isNull()) {
+        // A QR code must keep hard module edges at any screen scale; only the
+        // zoomed decorations are smoothed.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, mode_ == SizeMode::Zoom);
+        painter.drawImage(imageRect(), image_);
+    }
+    FocusMark::paint(this, painter);
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event)
@@ -98,6 +102,14 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event)
     if (click_.release(event, this))
         emit clicked();
     QWidget::mouseReleaseEvent(event);
+}
+
+void PictureBox::keyPressEvent(QKeyEvent* event)
+{
+    if (isClickable() && ClickTracker::isKeyClick(event))
+        emit clicked();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 } // namespace Tekmira

@@ -15,6 +15,8 @@ namespace Tekmira {
 
 // A picture control: shows one image in one of three ways and reports clicks.
 // A screen reader presses it as a link while something listens to its clicks.
+// It takes no focus unless given a focus policy; with the focus, it shows the
+// desktop's focus mark, and Enter or Space is a click.
 class PictureBox : public QWidget, public Accessibility::Pressable {
     Q_OBJECT
     Q_INTERFACES(Tekmira::Accessibility::Pressable)
@@ -60,6 +62,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QImage image_;

@@ -44,6 +44,24 @@ std::vector<std::string> NamesIn(int folder) noexcept
     return names;
 }
 
+Fd TakeIfDead(int folder, const char* name, Entry kind) noexcept
+{
+    const auto ofKind = [kind](const struct stat& what) {
+        return (kind == Entry::Folder ? S_ISDIR(what.st_mode) : S_ISREG(what.st_mode)) && what.st_uid == ::geteuid();
+    };
+    struct stat what = {};
+    if (::fstatat(folder, name, &what, AT_SYMLINK_NOFOLLOW) != 0 || !ofKind(what))
+        return {};
+    const int access = kind == Entry::Folder ? O_RDONLY | O_DIRECTORY : O_RDWR | O_NONBLOCK | O_NOCTTY;
+    Fd fd(::openat(folder, name, access | O_NOFOLLOW | O_CLOEXEC));
+    // Under the lock, nobody else removes or recreates the name; a name
+    // already gone or remade belongs to someone else now.
+    if (!fd || ::fstat(fd.get(), &what) != 0 || !ofKind(what) || !LockWhole(fd.get())
+        || !StillNamed(folder, name, fd.get()))
+        return {};
+    return fd;
+}
+
 bool LockWhole(int fd) noexcept
 {
     return ::flock(fd, LOCK_EX | LOCK_NB) == 0;

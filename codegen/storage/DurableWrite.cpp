@@ -183,25 +183,6 @@ QByteArray makeHelper(const Folder& folder, const char* end, Fd& fd)
     return {};
 }
 
-// The name in the folder, opened and locked, when it is a plain file of
-// this user's whose lock no one holds: a running save holds its helpers'
-// locks until it is done, a dead one's went with it. A device or a pipe is
-// never opened: opening one may do something of its own.
-Fd takeIfDead(int folder, const char* name)
-{
-    struct stat what = {};
-    if (::fstatat(folder, name, &what, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(what.st_mode)
-        || what.st_uid != ::geteuid())
-        return {};
-    Fd fd(::openat(folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    // Under the lock, nobody else removes or recreates the name; a name
-    // already gone or remade belongs to someone else now.
-    if (!fd || ::fstat(fd.get(), &what) != 0 || !S_ISREG(what.st_mode) || !LockWhole(fd.get())
-        || !StillNamed(folder, name, fd.get()))
-        return {};
-    return fd;
-}
-
 // Up to max bytes of the open file from its start; nothing when it cannot be read.
 std::optional<QByteArray> readAt(int fd, qint64 max)
 {
@@ -278,7 +259,7 @@ bool isPartOf(int folder, const QByteArray& name, const QByteArray& copy)
 // holds that name now (a file the user put there, another program's).
 void sweepMarker(const Folder& folder, const QByteArray& name, const NumberedName& codeName)
 {
-    Fd marker = takeIfDead(folder.fd.get(), name.constData());
+    Fd marker = TakeIfDead(folder.fd.get(), name.constData(), Entry::File);
     if (!marker)
         return;
     const std::optional<Marked> marked = readMarker(marker.get());
@@ -310,7 +291,7 @@ void sweepLeftovers(const Folder& folder, const NumberedName& codeName)
             continue;
         if (name.endsWith(helperEnd)) {
             // Closed before its removal; the folder is held alone meanwhile.
-            const bool dead = takeIfDead(folder.fd.get(), name.constData()).valid();
+            const bool dead = TakeIfDead(folder.fd.get(), name.constData(), Entry::File).valid();
             if (dead)
                 removeName(folder, name);
         } else if (name.endsWith(markerEnd)) {

@@ -17,7 +17,8 @@ enum class WriteRoute {
     UnnamedFile,     // an unnamed file (O_TMPFILE), linked in when complete
     HiddenName,      // a hidden helper name, linked in when complete, then removed
     HiddenRename,    // a hidden helper name, renamed when complete, never over a name
-    ExclusiveCreate, // created under its name and written there, marked until complete
+    ExclusiveCreate, // a marker filled first, then the code created under its name and
+                     // copied there, the marker beside it until it is complete
 };
 
 // Fills the new file (open for writing); false when that fails. It may throw.
@@ -33,12 +34,13 @@ using NumberedName = std::function<QString(int n)>;
 // synced file or nothing, even when the process dies part way; only on a
 // file system with neither unnamed files, links nor renames that never
 // replace is the file written under its name, marked until it is complete.
-// The folder is synced before the call returns (where it cannot be opened,
-// its whole file system).
+// No name holds the file while fill runs. The folder is synced before the
+// call returns (where it cannot be opened, its whole file system).
 //
-// Each call first removes what copies that died part way left in the folder
-// (their hidden helpers, and codes whose marker says they never became
-// complete); what a running copy is still working on is never touched.
+// Each call first removes what this user's copies that died part way left
+// in the folder (their hidden helpers, and parts of codes whose marker holds
+// the whole); what a running copy is still working on is never touched, nor
+// is a file someone else put under a code's name.
 //
 // route: Best in the program; a test forces each of the others in turn,
 // and one that the file system cannot take makes the write fail.
