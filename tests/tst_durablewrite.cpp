@@ -8,6 +8,7 @@
 #include "SavedCode.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -219,6 +221,8 @@ private slots:
     void helperLeftByAFailedRemovalGoesNextSave();
     void aMarkerThatCannotGoFailsTheSave();
     void whatThisProcessHoldsStays();
+    void aHelperIsHeldFromItsFirstMoment_data();
+    void aHelperIsHeldFromItsFirstMoment();
     void savesWhereThereAreNoLocks_data();
     void savesWhereThereAreNoLocks();
     void aPathAtTheLimit_data();
@@ -808,6 +812,53 @@ void TestDurableWrite::whatThisProcessHoldsStays()
         left.removeIf([](const QString& name) { return isCodeName(name); });
         QCOMPARE(left, held);
     }
+}
+
+void TestDurableWrite::aHelperIsHeldFromItsFirstMoment_data()
+{
+    QTest::addColumn<WriteRoute>("route");
+    QTest::addRow("hidden name") << WriteRoute::HiddenName;
+    QTest::addRow("exclusive create (its marker)") << WriteRoute::ExclusiveCreate;
+}
+
+void TestDurableWrite::aHelperIsHeldFromItsFirstMoment()
+{
+    // Another copy stops just after it has made its helper, before anything
+    // else; a save here meanwhile must take it for a running copy's.
+    QFETCH(WriteRoute, route);
+    Home home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", TEKMIRA_SYSCALLLOG);
+    env.insert("TEKMIRA_STOP_AFTER_CREATE", ".tekmira-");
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    QProcess other;
+    other.setProcessEnvironment(env);
+    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    other.start(TEKMIRA_SAVEONCE, {QString::number(int(route))});
+    QVERIFY(other.waitForStarted());
+    const auto goOn = qScopeGuard([&] { ::kill(pid_t(other.processId()), SIGCONT); });
+    // Stopped: its state in /proc is T.
+    const QString state = QStringLiteral("/proc/%1/stat").arg(other.processId());
+    QDeadlineTimer deadline(30000);
+    while (!readAll(state).contains(") T ") && !deadline.hasExpired())
+        QTest::qWait(10);
+    QVERIFY(readAll(state).contains(") T "));
+    const QStringList made = home.saved();
+    QCOMPARE(made.size(), 1);
+    QVERIFY2(made[0].startsWith(".tekmira-"), qPrintable(made[0]));
+
+    int sayac = 1;
+    const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
+    QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
+    QCOMPARE(home.saved(), QStringList{made[0]} + Oracle::kayitAdlari({1}));
+
+    QCOMPARE(::kill(pid_t(other.processId()), SIGCONT), 0);
+    QVERIFY(other.waitForFinished(30000));
+    // 0: the other copy saved too.
+    QCOMPARE(other.exitCode(), 0);
+    QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2}));
+    TEKMIRA_CHECK_SAVED_CODE(home.code(1), picture, "abc", 85);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(2), picture, "abc", 85);
 }
 
 void TestDurableWrite::savesWhereThereAreNoLocks_data()

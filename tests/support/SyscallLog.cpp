@@ -12,6 +12,9 @@
 //   TEKMIRA_KILL_AFTER_CREATE=text  the process is killed (SIGKILL) right
 //                                   after it made a name holding text
 //   TEKMIRA_KILL_AT_UNLINK=text     ... as it is about to remove one
+//   TEKMIRA_STOP_AFTER_CREATE=text  the process stops (SIGSTOP) right after
+//                                   it made a name holding text, until it
+//                                   is continued
 //
 //   fsync <inode> file|dir     fsync or fdatasync of a descriptor
 //   syncfs <inode>             syncfs, by the descriptor given
@@ -98,6 +101,8 @@ int opened(int dir, const char* path, int flags, int fd)
         note("create %s %llu", base(path), inodeAt(dir, path));
         if (holds(path, "TEKMIRA_KILL_AFTER_CREATE"))
             ::raise(SIGKILL);
+        if (holds(path, "TEKMIRA_STOP_AFTER_CREATE"))
+            ::raise(SIGSTOP);
     }
     return fd;
 }
