@@ -295,29 +295,29 @@ void TestAnaFormDesktop::codePictureDescribesItsCode_data()
     QTest::addColumn<QString>("description");
     const QString hundred = QString(100, u'a');
     const QString smallest = Oracle::Boyutlar.front().etiket;
+    // Version 6 holds 134 bytes: room for the description's 100 characters and more.
+    const QString roomy = Oracle::Boyutlar.at(5).etiket;
     QTest::addRow("short text") << "abc" << smallest << smallest + ": abc";
-    QTest::addRow("exactly the limit") << hundred << "165x165"
-                                       << "165x165: " + hundred;
-    QTest::addRow("one more is cut") << hundred + u'b' << "165x165"
-                                     << "165x165: " + hundred + u'…';
+    QTest::addRow("exactly the limit") << hundred << roomy << roomy + ": " + hundred;
+    QTest::addRow("one more is cut") << hundred + u'b' << roomy << roomy + ": " + hundred + u'…';
     // The cut never falls inside a character as heard. The flag at 99-102
     // goes whole, as a cut between code points would take it too.
-    QTest::addRow("cut before a flag") << QString(99, u'a') + QStringLiteral("🇹🇷 sonra") << "165x165"
-                                       << "165x165: " + QString(99, u'a') + u'…';
+    QTest::addRow("cut before a flag") << QString(99, u'a') + QStringLiteral("🇹🇷 sonra") << roomy
+                                       << roomy + ": " + QString(99, u'a') + u'…';
     // Where a cut between code points differs: 100 falls between the
     // flag's two letters, or between a letter and its accent.
     const QString flag = QStringLiteral("🇹🇷");
     const QString accented = QStringLiteral("e\u0301"); // é as e and a combining acute
-    QTest::addRow("flag across the cut") << QString(98, u'a') + flag + u'b' << "165x165"
-                                         << "165x165: " + QString(98, u'a') + u'…';
-    QTest::addRow("flag ends at the cut") << QString(96, u'a') + flag + u'b' << "165x165"
-                                          << "165x165: " + QString(96, u'a') + flag + u'…';
-    QTest::addRow("accent across the cut") << QString(99, u'a') + accented + u'b' << "165x165"
-                                           << "165x165: " + QString(99, u'a') + u'…';
-    QTest::addRow("accent ends at the cut") << QString(98, u'a') + accented + u'b' << "165x165"
-                                            << "165x165: " + QString(98, u'a') + accented + u'…';
-    QTest::addRow("accent after the cut") << QString(100, u'a') + u'\u0301' + u'b' << "165x165"
-                                          << "165x165: " + QString(99, u'a') + u'…';
+    QTest::addRow("flag across the cut") << QString(98, u'a') + flag + u'b' << roomy
+                                         << roomy + ": " + QString(98, u'a') + u'…';
+    QTest::addRow("flag ends at the cut")
+        << QString(96, u'a') + flag + u'b' << roomy << roomy + ": " + QString(96, u'a') + flag + u'…';
+    QTest::addRow("accent across the cut")
+        << QString(99, u'a') + accented + u'b' << roomy << roomy + ": " + QString(99, u'a') + u'…';
+    QTest::addRow("accent ends at the cut")
+        << QString(98, u'a') + accented + u'b' << roomy << roomy + ": " + QString(98, u'a') + accented + u'…';
+    QTest::addRow("accent after the cut")
+        << QString(100, u'a') + u'\u0301' + u'b' << roomy << roomy + ": " + QString(99, u'a') + u'…';
     QTest::addRow("lines read as one") << "ilk\nikinci" << smallest << smallest + ": ilk ikinci";
     QTest::addRow("too long for the size: no code") << QString(18, u'x') << smallest << "";
 }

@@ -7,6 +7,7 @@
 #include "FreeDescriptors.h"
 #include "KodSurukle.h"
 #include "LimitedTextEdit.h"
+#include "Oracle.h"
 #include "PictureBox.h"
 #include "PicturesHome.h"
 #include "ScopedEnv.h"
@@ -34,7 +35,6 @@
 #include <vector>
 
 using namespace Tekmira;
-using Tekmira::Testing::decodeWithZxing;
 using Tekmira::Testing::freeDescriptors;
 using Tekmira::Testing::PicturesHome;
 using Tekmira::Testing::SpareDescriptors;
@@ -155,16 +155,14 @@ void TestAnaFormDrag::dragOffersTheCodeAndLeavesTheRestAlone()
     QVERIFY(offered.formats.contains("image/png"));
     QVERIFY(offered.formats.contains("text/uri-list"));
     QCOMPARE(offered.pixmap, QSize(85, 85));
-    const auto read = decodeWithZxing(QImage::fromData(offered.png, "PNG"));
-    QVERIFY(read);
-    QCOMPARE(read->bytes, QByteArray("abc"));
+    TEKMIRA_COMPARE_DECODED(QImage::fromData(offered.png, "PNG"), QByteArray("abc"));
 
-    // The file: "QR Kodu.png", the same bytes, in a folder of the user's
+    // The file: the drag's name ("QR Kodu.png"), the same bytes, in a folder of the user's
     // alone inside the runtime folder.
     QCOMPARE(offered.urls.size(), 1);
     QVERIFY(offered.urls.front().isLocalFile());
     const QString file = offered.urls.front().toLocalFile();
-    QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("QR Kodu.png"));
+    QCOMPARE(QFileInfo(file).fileName(), Oracle::SurukleDosyaAdi);
     QCOMPARE(contents(file), offered.png);
     const QDir runtimeDir(runtime.path());
     const QStringList made = runtimeDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -178,10 +176,10 @@ void TestAnaFormDrag::dragOffersTheCodeAndLeavesTheRestAlone()
     QCOMPARE(w->resim->image(), before);
     QCOMPARE(w->form->pos(), at);
     QVERIFY(home.saved().isEmpty());
-    QCOMPARE(w->save(), QStringLiteral("Kaydetme başarılı(Kaydedilen yol: %1)").arg(home.pictures));
-    QCOMPARE(home.saved(), QStringList{"QR Kodu(1).png"});
+    QCOMPARE(w->save(), Oracle::kaydetmeBasarili(home.pictures));
+    QCOMPARE(home.saved(), QStringList{Oracle::kayitAdi(1)});
     // A save writes exactly what the drag offered.
-    QCOMPARE(contents(home.pictures + "/QR Kodu(1).png"), offered.png);
+    QCOMPARE(contents(home.code(1)), offered.png);
 
     // The folder goes with the window, when the program ends.
     w.reset();
@@ -203,11 +201,8 @@ void TestAnaFormDrag::eachDragHasAFileOfItsOwn()
     const QString second = w.form->drags[1].urls.value(0).toLocalFile();
     QVERIFY(!first.isEmpty() && first != second);
     // A drop still reading the first file gets the first code.
-    const auto a = decodeWithZxing(QImage(first));
-    const auto b = decodeWithZxing(QImage(second));
-    QVERIFY(a && b);
-    QCOMPARE(a->bytes, QByteArray("ilk"));
-    QCOMPARE(b->bytes, QByteArray("ikinci"));
+    TEKMIRA_COMPARE_DECODED(QImage(first), QByteArray("ilk"));
+    TEKMIRA_COMPARE_DECODED(QImage(second), QByteArray("ikinci"));
 }
 
 void TestAnaFormDrag::withoutARuntimeFolderTheTempFolderServes_data()
@@ -313,7 +308,7 @@ void TestAnaFormDrag::dragInTheRealWindowChangesNothing()
     QVERIFY(home.saved().isEmpty());
     QCOMPARE(QDir(runtime.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
     QTest::mouseClick(form->findChild<QPushButton*>("KaydetBtn"), Qt::LeftButton);
-    QCOMPARE(home.saved(), QStringList{"QR Kodu(1).png"});
+    QCOMPARE(home.saved(), QStringList{Oracle::kayitAdi(1)});
 }
 
 void TestAnaFormDrag::withFewDescriptorsLeftNothingElseBreaks()
@@ -374,10 +369,10 @@ void TestAnaFormDrag::withFewDescriptorsLeftNothingElseBreaks()
         if (w->form->drags.size() != before + 1 || w->form->drags.back().urls.isEmpty())
             fail(6, "no drag once descriptors were free again", freeDescriptors());
         w->create(QStringLiteral("yeni"));
-        const auto read = decodeWithZxing(w->resim->image());
+        const Testing::ReadBack read = Testing::decodeWithBoth(w->resim->image());
         if (!read || read->bytes != "yeni")
             fail(7, "no new code", freeDescriptors());
-        if (w->save() != QStringLiteral("Kaydetme başarılı(Kaydedilen yol: %1)").arg(home.pictures))
+        if (w->save() != Oracle::kaydetmeBasarili(home.pictures))
             fail(8, "no save", freeDescriptors());
         w.reset();
         ::_exit(0);

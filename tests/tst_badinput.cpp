@@ -4,6 +4,7 @@
 #include "Decoders.h"
 #include "KareKod.h"
 #include "MainWindowDriver.h"
+#include "Oracle.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,7 +19,7 @@ namespace {
 // How the text reaches the data box.
 enum class Route { Paste, InputMethod };
 
-const QString EmptyMessage = QStringLiteral("Veri alanını boş bırakmayın");
+const QString EmptyMessage = Oracle::VeriBos;
 
 QString label(int row)
 {
@@ -62,38 +63,39 @@ void TestBadInput::badTextNeverBreaksTheWindow_data()
     QTest::addColumn<QByteArray>("code"); // what the code reads back as; null: no picture
 
     constexpr qsizetype MiB = 1 << 20;
+    const int limit = Oracle::VeriSiniri;
+    const QString largest = Oracle::Boyutlar.back().etiket;
+    const QString smallest = Oracle::Boyutlar.front().etiket;
     const QString ascii = repeated(QStringLiteral("x"), MiB);
-    QTest::addRow("1 MiB of letters") << ascii << Route::Paste << "229x229" << ascii.left(7089) << QByteArray();
+    QTest::addRow("1 MiB of letters") << ascii << Route::Paste << largest << ascii.left(limit) << QByteArray();
     const QString emoji = repeated(QStringLiteral("\U0001F600"), MiB);
-    // 7089 is odd: the last pair would be split, so it stays out.
-    QTest::addRow("1 MiB of emoji") << emoji << Route::Paste << "229x229" << emoji.left(7088) << QByteArray();
+    // At an odd limit the last pair would be split, so it stays out.
+    QTest::addRow("1 MiB of emoji") << emoji << Route::Paste << largest << emoji.left(limit - limit % 2)
+                                    << QByteArray();
     // An input method's commit is cut the same way as a paste.
     QTest::addRow("1 MiB of emoji from an input method")
-        << emoji << Route::InputMethod << "229x229" << emoji.left(7088) << QByteArray();
+        << emoji << Route::InputMethod << largest << emoji.left(limit - limit % 2) << QByteArray();
     const QString lines = repeated(QStringLiteral("satır\r\n"), MiB);
-    const QString linesHeld = repeated(QStringLiteral("satır\n"), 7089 * 6).left(7089);
-    QTest::addRow("1 MiB of CR LF lines") << lines << Route::Paste << "229x229" << linesHeld << QByteArray();
+    const QString linesHeld = repeated(QStringLiteral("satır\n"), 2 * limit).left(limit);
+    QTest::addRow("1 MiB of CR LF lines") << lines << Route::Paste << largest << linesHeld << QByteArray();
 
     const QString nul = QString(QChar(u'a')) + QChar(0) + u'b';
-    QTest::addRow("NUL") << nul << Route::Paste << "85x85" << nul << QByteArray("a\0b", 3);
-    QTest::addRow("tab") << "a\tb" << Route::Paste << "85x85"
-                         << "a\tb" << QByteArray("a\tb");
-    QTest::addRow("CR LF") << "a\r\nb" << Route::Paste << "85x85"
-                           << "a\nb" << QByteArray("a\nb");
-    QTest::addRow("lone CR") << "a\rb" << Route::Paste << "85x85"
-                             << "a\nb" << QByteArray("a\nb");
-    QTest::addRow("emoji") << "\U0001F600" << Route::Paste << "85x85"
-                           << "\U0001F600" << QByteArray("\xF0\x9F\x98\x80");
+    QTest::addRow("NUL") << nul << Route::Paste << smallest << nul << QByteArray("a\0b", 3);
+    QTest::addRow("tab") << "a\tb" << Route::Paste << smallest << "a\tb" << QByteArray("a\tb");
+    QTest::addRow("CR LF") << "a\r\nb" << Route::Paste << smallest << "a\nb" << QByteArray("a\nb");
+    QTest::addRow("lone CR") << "a\rb" << Route::Paste << smallest << "a\nb" << QByteArray("a\nb");
+    QTest::addRow("emoji") << "\U0001F600" << Route::Paste << smallest << "\U0001F600"
+                           << QByteArray("\xF0\x9F\x98\x80");
     // Half a pair has no UTF-8 form: rather than a code that reads back as
     // something else, no code at all.
     const QString high = QString(QChar(u'a')) + QChar(0xD800) + u'b';
-    QTest::addRow("lone high surrogate") << high << Route::Paste << "85x85" << high << QByteArray();
+    QTest::addRow("lone high surrogate") << high << Route::Paste << smallest << high << QByteArray();
     QTest::addRow("lone high surrogate from an input method")
-        << high << Route::InputMethod << "85x85" << high << QByteArray();
+        << high << Route::InputMethod << smallest << high << QByteArray();
     const QString low = QString(QChar(0xDC00)) + u'z';
-    QTest::addRow("lone low surrogate") << low << Route::Paste << "85x85" << low << QByteArray();
+    QTest::addRow("lone low surrogate") << low << Route::Paste << smallest << low << QByteArray();
     const QString swapped = QString(QChar(0xDE00)) + QChar(0xD83D);
-    QTest::addRow("pair in the wrong order") << swapped << Route::Paste << "85x85" << swapped << QByteArray();
+    QTest::addRow("pair in the wrong order") << swapped << Route::Paste << smallest << swapped << QByteArray();
 
     for (int row = 0; row < int(BoyutTablosu.size()); ++row) {
         const QString over = ofBytes(ByteCapacityL[std::size_t(row)] + 1);
@@ -133,17 +135,13 @@ void TestBadInput::badTextNeverBreaksTheWindow()
     if (code.isNull()) {
         QVERIFY(w.resim->image().isNull());
     } else {
-        const auto zx = decodeWithZxing(w.shownCode());
-        QVERIFY(zx);
-        QCOMPARE(zx->bytes, code);
+        TEKMIRA_COMPARE_DECODED(w.shownCode(), code);
     }
     QCOMPARE(w.durum->text(), EmptyMessage);
 
     // Still working: the next Create draws its code.
     w.create(QStringLiteral("abc"), size);
-    const auto after = decodeWithZxing(w.shownCode());
-    QVERIFY(after);
-    QCOMPARE(after->bytes, QByteArray("abc"));
+    TEKMIRA_COMPARE_DECODED(w.shownCode(), QByteArray("abc"));
 }
 
 QTEST_MAIN(TestBadInput)

@@ -675,7 +675,7 @@ void TestDurableWrite::writableButUnreadableFolder()
     QCOMPARE(said, home.pictures);
     QCOMPARE(::chmod(pictures.constData(), 0700), 0);
     QCOMPARE(home.saved(), Oracle::kayitAdlari({1}));
-    checkSavedCode(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
 }
 
 namespace {
@@ -729,7 +729,7 @@ void TestDurableWrite::eachRouteSyncsBeforeNaming()
     QCOMPARE(::chmod(pictures.constData(), 0700), 0);
     QVERIFY2(!calls.isEmpty(), "the save did not go through");
     const QByteArray record = calls.join('\n');
-    checkSavedCode(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
 
     const qsizetype madeAt = indexOf(calls, made);
     QVERIFY2(madeAt >= 0, record.constData());
@@ -788,7 +788,7 @@ void TestDurableWrite::aMarkerThatCannotGoFailsTheSave()
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
     QCOMPARE(KodKaydet(picture, sayac, PngYaz, WriteRoute::ExclusiveCreate).klasor(), home.pictures);
     QCOMPARE(home.saved(), Oracle::kayitAdlari({1}));
-    checkSavedCode(home.code(1), picture, "abc", 85);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(1), picture, "abc", 85);
 }
 
 void TestDurableWrite::whatThisProcessHoldsStays()
@@ -882,7 +882,7 @@ void TestDurableWrite::savesWhereThereAreNoLocks()
     home.put("Resimler/.tekmira-belki.tmp", "a helper whose lock none can tell");
     QCOMPARE(saveOnce(route, {}, nullptr, env), 0);
     QCOMPARE(home.saved(), QStringList{".tekmira-belki.tmp"} + Oracle::kayitAdlari({1}));
-    checkSavedCode(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
 }
 
 void TestDurableWrite::aPathAtTheLimit_data()
@@ -988,7 +988,7 @@ void TestDurableWrite::onlyWhatADeadSaveLeftGoes()
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
     QCOMPARE(KodKaydet(picture, sayac).klasor(), home.pictures);
     const int n = sayac - 1;
-    checkSavedCode(home.code(n), picture, "abc", 85);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(n), picture, "abc", 85);
     QMap<QString, QByteArray> after = home.snapshot();
     QVERIFY(after.remove("Resimler/" + Oracle::kayitAdi(n)) == 1);
     if (goes == Goes::All) {
@@ -1060,7 +1060,7 @@ void TestDurableWrite::eachCodeAppearsComplete()
         QCOMPARE(writtenAfter, inPlace);
         QCOMPARE(helpersMade.size(), withHelper ? 1 : 0);
         QCOMPARE(helpersGone, helpersMade);
-        checkSavedCode(home.code(n), picture, text, 4 * (17 + 4 * n) + 1);
+        TEKMIRA_CHECK_SAVED_CODE(home.code(n), picture, text, 4 * (17 + 4 * n) + 1);
         if (QTest::currentTestFailed())
             return;
     }
@@ -1132,8 +1132,8 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
     QCOMPARE(sayac, 3);
     QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2}));
-    checkSavedCode(home.code(1), picture, "abc", 85);
-    checkSavedCode(home.code(2), picture, "abc", 85);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(1), picture, "abc", 85);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(2), picture, "abc", 85);
 }
 
 namespace {
@@ -1190,8 +1190,8 @@ void TestDurableWrite::killedInPlaceLeavesNoHalfCode()
     if (killed == Killed::AsTheMarkerGoesThenTheUsersFile)
         QCOMPARE(readAll(home.code(1)), users);
     else
-        checkSavedCode(home.code(1), picture, "abc", 85);
-    checkSavedCode(home.code(number), picture, "abc", 85);
+        TEKMIRA_CHECK_SAVED_CODE(home.code(1), picture, "abc", 85);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(number), picture, "abc", 85);
 }
 
 void TestDurableWrite::savesOnFat_data()
@@ -1230,8 +1230,8 @@ void TestDurableWrite::savesOnFat()
         QCOMPARE(sayac, 4);
         QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2, 3}));
         QCOMPARE(readAll(home.code(1)), QByteArray("earlier"));
-        checkSavedCode(home.code(2), picture, "USB", 85);
-        checkSavedCode(home.code(3), picture, "USB", 85);
+        TEKMIRA_CHECK_SAVED_CODE(home.code(2), picture, "USB", 85);
+        TEKMIRA_CHECK_SAVED_CODE(home.code(3), picture, "USB", 85);
     } else {
         QVERIFY(!KodKaydet(picture, sayac, PngYaz, route).basarili());
         QCOMPARE(sayac, 1);
@@ -1288,7 +1288,7 @@ void TestDurableWrite::copiesSavingAtOnceThroughFuse()
     QCOMPARE(QSet<QString>(saved.cbegin(), saved.cend()), expected);
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
     for (int n = 1; n <= copies * each && !QTest::currentTestFailed(); ++n)
-        checkSavedCode(home.code(n), picture, "abc", 85);
+        TEKMIRA_CHECK_SAVED_CODE(home.code(n), picture, "abc", 85);
 }
 
 void TestDurableWrite::aFileSizeLimitFailsTheSave_data()

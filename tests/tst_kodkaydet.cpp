@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "KareKod.h"
 #include "MainWindowDriver.h"
+#include "Oracle.h"
 #include "PicturesHome.h"
 #include "SavedCode.h"
 
@@ -67,9 +68,9 @@ void TestKodKaydet::savesAreNumberedFromOne()
     QCOMPARE(w.save(), succeeded(home.pictures));
 
     QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2, 3}));
-    checkSavedCode(home.code(1), abc, "abc", 85);
-    checkSavedCode(home.code(2), abc, "abc", 85);
-    checkSavedCode(home.code(3), w.resim->image(), text.toUtf8(), 117);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(1), abc, "abc", 85);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(2), abc, "abc", 85);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(3), w.resim->image(), text.toUtf8(), 117);
     QCOMPARE(readAll(home.code(2)), readAll(home.code(1)));
 }
 
@@ -113,7 +114,7 @@ void TestKodKaydet::failedSaveKeepsTheNumber()
         w.create(QStringLiteral("abc"));
     QCOMPARE(w.save(), succeeded(home.pictures));
     QVERIFY(w.kaydet->isEnabled());
-    checkSavedCode(home.code(number), w.resim->image(), "abc", 85);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(number), w.resim->image(), "abc", 85);
     QVERIFY(!QFileInfo::exists(home.code(number + 1)));
 }
 

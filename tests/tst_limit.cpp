@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
 // SPDX-License-Identifier: MIT
-// The data box's limit of 7089 characters, on every way text comes in.
+// The data box's limit (AnaForm::VeriSiniri), on every way text comes in.
 #include "MainWindowDriver.h"
 
 #include <QAccessible>

@@ -7,6 +7,7 @@
 #include "Form.h"
 #include "HakkindaForm.h"
 #include "MainWindowDriver.h"
+#include "Oracle.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,7 +134,7 @@ void TestPlainText::statusLineShowsThePathAsItIs()
 
     Window w;
     w.create(QStringLiteral("abc"));
-    const QString expected = QStringLiteral("Kaydetme başarılı(Kaydedilen yol: %1)").arg(home.pictures);
+    const QString expected = Oracle::kaydetmeBasarili(home.pictures);
     QCOMPARE(w.save(), expected);
     // Laid out and drawn, as the window shows it.
     w.durum->adjustSize();

@@ -4,6 +4,7 @@
 // a folder that cannot be used leaves, and the folders that copies which
 // died left behind.
 #include "KodSurukle.h"
+#include "Oracle.h"
 #include "ScopedEnv.h"
 
 #include <QDir>
@@ -309,7 +310,7 @@ void TestSuruklemeKlasoru::deadCopiesFoldersGoRunningCopiesStay()
     const QString running = QString::fromLatin1(SurukleKlasoruOneki) + "canli123";
     for (const QString& folder : {dead, running}) {
         QVERIFY(dir.mkpath(folder + "/1") && dir.mkpath(folder + "/2"));
-        QVERIFY(writeFile(dir.filePath(folder + "/1/QR Kodu.png"), png));
+        QVERIFY(writeFile(dir.filePath(folder + "/1/" + Oracle::SurukleDosyaAdi), png));
     }
     QVERIFY(QFile::link(runtime.path(), dir.filePath(dead + "/2/geri")));
     const int lock = ::open(QFile::encodeName(dir.filePath(running)), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -323,7 +324,7 @@ void TestSuruklemeKlasoru::deadCopiesFoldersGoRunningCopiesStay()
         QVERIFY(QFileInfo::exists(dir.filePath(dead))); // nothing before the first drag
         QVERIFY(!klasor.dosyaYaz(png).isEmpty());
         QVERIFY(!QFileInfo::exists(dir.filePath(dead)));
-        QVERIFY(QFileInfo::exists(dir.filePath(running + "/1/QR Kodu.png")));
+        QVERIFY(QFileInfo::exists(dir.filePath(running + "/1/" + Oracle::SurukleDosyaAdi)));
         QVERIFY(QFileInfo::exists(dir.filePath("baska-program")));
 
         // Its own folder is locked in turn, so the next copy leaves it be.
@@ -350,8 +351,8 @@ void TestSuruklemeKlasoru::anotherUsersFolderIsNotSwept()
     const QDir dir(runtime.path());
     const QString theirs = QString::fromLatin1(SurukleKlasoruOneki) + "onlarin1";
     QVERIFY(dir.mkpath(theirs + "/1"));
-    QVERIFY(writeFile(dir.filePath(theirs + "/1/QR Kodu.png"), png));
-    for (const QString& path : {theirs, theirs + "/1", theirs + "/1/QR Kodu.png"}) {
+    QVERIFY(writeFile(dir.filePath(theirs + "/1/" + Oracle::SurukleDosyaAdi), png));
+    for (const QString& path : {theirs, theirs + "/1", theirs + "/1/" + Oracle::SurukleDosyaAdi}) {
         // EPERM: not root; EINVAL: a user namespace that maps no other user.
         if (::chown(QFile::encodeName(dir.filePath(path)), 65534, 65534) != 0 && (errno == EPERM || errno == EINVAL))
             QSKIP("giving a folder to another user needs root, and another user mapped to give it to");
@@ -360,7 +361,7 @@ void TestSuruklemeKlasoru::anotherUsersFolderIsNotSwept()
 
     SuruklemeKlasoru klasor;
     QVERIFY(!klasor.dosyaYaz(png).isEmpty());
-    QVERIFY(QFileInfo::exists(dir.filePath(theirs + "/1/QR Kodu.png")));
+    QVERIFY(QFileInfo::exists(dir.filePath(theirs + "/1/" + Oracle::SurukleDosyaAdi)));
 }
 
 void TestSuruklemeKlasoru::aNameThatChangedBeforeTheSweepsLockStays()
@@ -373,7 +374,7 @@ void TestSuruklemeKlasoru::aNameThatChangedBeforeTheSweepsLockStays()
     QDir dir(runtime.path());
     const QString dead = QString::fromLatin1(SurukleKlasoruOneki) + "olu12345";
     QVERIFY(dir.mkpath(dead + "/1"));
-    QVERIFY(writeFile(dir.filePath(dead + "/1/QR Kodu.png"), png));
+    QVERIFY(writeFile(dir.filePath(dead + "/1/" + Oracle::SurukleDosyaAdi), png));
     struct stat deadFolder{};
     QVERIFY(::stat(QFile::encodeName(dir.filePath(dead)), &deadFolder) == 0);
     int newcomer = -1;

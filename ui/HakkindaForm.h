@@ -12,7 +12,7 @@ class PictureBox;
 class ToolTip;
 
 // The About window: the program's name, its author and maker, what a QR
-// Code can carry, the release date, and links to the author's web site and
+// Code can carry, the date the About text gives, and links to the author's web site and
 // the maker's web site, Facebook and Twitter pages.
 class HakkindaForm : public FixedDialog {
     Q_OBJECT

@@ -18,6 +18,7 @@ process they started, is still there.
 """
 
 import ctypes
+import itertools
 import json
 import os
 import pwd
@@ -509,8 +510,13 @@ class Session:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
-        time.sleep(0.1)
-        _reap()
+        # Reaped as they end, for a little while.
+        end = time.monotonic() + 1
+        while True:
+            _reap()
+            if not _children() or time.monotonic() > end:
+                break
+            time.sleep(0.05)
         return leftovers
 
     def _dump_logs(self):
@@ -657,9 +663,13 @@ class Session:
             self._pointer(f"press {button}")
             self._pointer(f"release {button}")
 
-    def drag(self, path, button=1):
-        """Presses at the first point, moves through the others, releases
-        at the last."""
+    def drag(self, path, taken=None, button=1):
+        """Presses at the first point, moves through the others, and releases
+        at the last, once taken() says the drop target has the drag (without
+        taken, a drag that nothing takes, at once). Until then the pointer
+        keeps moving by a pixel there: the drag may have begun only after
+        the pointer arrived, and a target hears of it only from the
+        pointer's motion."""
         (x, y), rest = path[0], path[1:]
         if self.server == X11:
             self.xdotool("mousemove", x, y, "mousedown", button)
@@ -667,9 +677,15 @@ class Session:
             self.move(x, y)
             self._pointer(f"press {button}")
         for x, y in rest:
-            time.sleep(0.1)
             self.move(x, y)
-        time.sleep(0.3)
+        nudges = itertools.cycle([(1, 0), (1, 1), (0, 1), (0, 0)])
+
+        def nudged():
+            dx, dy = next(nudges)
+            self.move(x + dx, y + dy)
+            return taken()
+        if taken is not None:
+            wait_for("the drop target to take the drag", nudged)
         if self.server == X11:
             self.xdotool("mouseup", button)
         else:

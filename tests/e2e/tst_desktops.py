@@ -13,9 +13,10 @@ import time
 import pytest
 
 import compositors
+import facts
 from compositors import kwin_do, kwin_window, mutter_keys
 from desktop import check, extents, press, wait_for
-from tst_e2e import EMPTY, MAIN, Main, info, open_info, save
+from tst_e2e import MAIN, Main, info, open_info, save, size
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 
@@ -175,7 +176,7 @@ def test_info_window(plasma_gnome, which, maker):
         mutter_keys(s, "Escape")
     s.window_gone(title)
     press(main.olustur)
-    main.wait_status(EMPTY)
+    main.wait_status(facts.EMPTY_DATA)
 
 
 def test_x11_desktop_entry(x11, maker):
@@ -249,7 +250,7 @@ def test_fractional_scale(sway_scaled):
     scale = s.scale
     s.start()
     main = Main(s)
-    main.create("abc", "85x85")
+    main.create("abc", size(0)[0])
     reference = save(s, main, 1)
     ref = device_pixels(s, reference, 0, 0, 85, 85)
     places = ((0, 0), (1, 1), (2, 3), (3, 2), (1, 2), (3, 0))

@@ -6,22 +6,25 @@ as a screen reader drives it, and with real input where the bus cannot act.
 """
 
 import os
+import re
 import subprocess
 import time
+import urllib.parse
 
 import pytest
 
-from desktop import X11, check, extents, find, press, role, states, text_of, wait_for
+import facts
+from desktop import X11, Failure, check, extents, find, press, role, states, text_of, wait_for
 
 MAIN = "Tekmira"
 CAPACITY = "QR Kodu Veri Kapasitesi"
 ABOUT = "Hakkında"
-READY = "Hazır"
-EMPTY = "Veri alanını boş bırakmayın"
 
 
-def saved_line(folder):
-    return f"Kaydetme başarılı(Kaydedilen yol: {folder})"
+def size(row):
+    """The size list's label of a row, and its picture's side."""
+    label = facts.SIZES[row][0]
+    return label, int(label.split("x")[0])
 
 
 class Main:
@@ -85,19 +88,21 @@ class Main:
             wait_for("the size list to have the focus", lambda: "focused" in states(self.boyut))
             self.s.key("alt+Down")
             wait_for("the size list to open", opened)
-            time.sleep(0.2)
+            wait_for("the open list to take the keys", lambda: "focused" in states(listing))
             self.s.key("Home", *["Down"] * names.index(label), "Return")
         else:
             x, y, w, h = self.s.on_screen(self.boyut)
             self.s.click(x + w // 2, y + h // 2)
             wait_for("the size list to open", opened)
-            time.sleep(0.2)
+            wait_for("the open list to take the pointer", lambda: "focused" in states(listing))
             item = listing.getChildAtIndex(names.index(label))
-            x, y, w, h = self.s.on_screen(item)
+            x, y, w, h = wait_for(f"{label} to be placed in the list", lambda: self.s.on_screen(item)[2:] != (0, 0)
+                                  and self.s.on_screen(item))
             self.s.click(x + w // 2, y + h // 2)
         wait_for(f"the size list to show {label}", lambda: text_of(self.boyut) == label)
 
-    def create(self, text, size="85x85"):
+    def create(self, text, size=None):
+        size = size or facts.SIZES[0][0]
         self.type(text)
         if text_of(self.boyut) != size:
             self.choose(size)
@@ -111,17 +116,18 @@ def expect_size_row(s, main):
     """Start-up state, the same on both servers."""
     x, y, w, h = extents(main.frame)
     check((w, h) == (512, 289), f"main window's client area is {w}x{h}, not 512x289")
-    main.wait_status(READY)
-    check(text_of(main.boyut) == "85x85", f"size list shows {text_of(main.boyut)!r}, not 85x85")
+    main.wait_status(facts.READY)
+    first, _ = size(0)
+    check(text_of(main.boyut) == first, f"size list shows {text_of(main.boyut)!r}, not {first}")
     check(not main.enabled(main.kaydet), "Kaydet is enabled at start")
 
 
 def save(s, main, number):
     wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
     press(main.kaydet)
-    path = os.path.join(s.pictures, f"QR Kodu({number}).png")
+    path = os.path.join(s.pictures, facts.saved_name(number))
     wait_for(f"{os.path.basename(path)} to be saved", lambda: os.path.exists(path))
-    main.wait_status(saved_line(s.pictures))
+    main.wait_status(facts.saved_line(s.pictures))
     return path
 
 
@@ -136,6 +142,25 @@ def screen_code(s, main, side, name):
     return code
 
 
+def screen_reads(s, main, side, name):
+    """What the code on the screen reads as; nothing while no code there
+    reads (the window not drawn yet, or drawn without a code)."""
+    try:
+        return s.decode(screen_code(s, main, side, name))
+    except Failure:
+        return None
+
+
+def too_long(main, label):
+    """A Create of a text too long for the size: the code goes, and with it
+    the picture's description."""
+    main.create("a" * 18, label)
+    def empty():
+        main.resim.clear_cache()
+        return main.resim.description == ""
+    wait_for("the picture to empty", empty)
+
+
 def motif(s, wid):
     """The Motif hints' flags, functions and decorations."""
     hints = s.x_prop(wid, "_MOTIF_WM_HINTS")
@@ -147,7 +172,16 @@ MWM_FUNC_MAXIMIZE, MWM_FUNC_MINIMIZE, MWM_FUNC_RESIZE = 0x10, 0x08, 0x02
 MWM_DECOR_MAXIMIZE, MWM_DECOR_MINIMIZE, MWM_DECOR_RESIZEH = 0x40, 0x20, 0x04
 
 
-def expect_no_maximise(s, wid, gx, gy):
+def wm_caught_up(s, wid):
+    """Waits till the window manager has handled all it was given so far
+    (input on its frames, requests): a move asked now comes after them, and
+    shows once handled. The window's geometry then."""
+    before = s.x_geometry(wid)
+    s.xdotool("windowmove", wid, before[0] + 10, before[1] + 10)
+    return wait_for("the window manager to handle a move", lambda: s.x_geometry(wid) != before and s.x_geometry(wid))
+
+
+def expect_no_maximise(s, wid):
     flags, functions, decorations = motif(s, wid)
     check(flags & 3 == 3 and not functions & MWM_FUNC_MAXIMIZE and not decorations & MWM_DECOR_MAXIMIZE,
           f"the Motif hints allow maximising: {flags:#x}, {functions:#x}, {decorations:#x}")
@@ -161,9 +195,10 @@ def expect_no_maximise(s, wid, gx, gy):
     check("_NET_WM_ACTION_MAXIMIZE" not in allowed, f"the window manager may maximise it: {allowed}")
     # A double click on the title bar maximises a window that may be.
     top = int(s.x_prop(wid, "_NET_FRAME_EXTENTS").split("=")[1].split(",")[2])
+    gx, gy, _, _ = s.x_geometry(wid)
     s.xdotool("mousemove", gx + 100, gy - top // 2, "click", "--repeat", "2", "--delay", "80", 1)
-    time.sleep(0.5)
-    check(s.x_geometry(wid)[2:] == (512, 289), f"maximised: {s.x_geometry(wid)}")
+    geometry = wm_caught_up(s, wid)
+    check(geometry[2:] == (512, 289), f"maximised: {geometry}")
 
 
 def expect_tooltip(s, control, text):
@@ -189,15 +224,15 @@ def test_main(desktop):
     expect_size_row(s, main)
     if s.server == X11:
         wid = s.x_window(MAIN)
-        gx, gy, gw, gh = s.x_geometry(wid)
+        _, _, gw, gh = s.x_geometry(wid)
         check((gw, gh) == (512, 289), f"X client area is {gw}x{gh}")
         hints = s.x_prop(wid, "WM_NORMAL_HINTS")
         check("program specified minimum size: 512 by 289" in hints, f"no minimum size hint: {hints}")
         # The window manager keeps the window from being made smaller.
         s.xdotool("windowsize", wid, 300, 150)
-        time.sleep(0.3)
-        check(s.x_geometry(wid)[2:] == (512, 289), f"made smaller: {s.x_geometry(wid)}")
-        expect_no_maximise(s, wid, gx, gy)
+        geometry = wm_caught_up(s, wid)
+        check(geometry[2:] == (512, 289), f"made smaller: {geometry}")
+        expect_no_maximise(s, wid)
     else:
         requests = s.wayland_requests()
         check(any(r[1] == "set_min_size" and r[2] == "512, 289" for r in requests),
@@ -205,25 +240,25 @@ def test_main(desktop):
         if s.kind == "sway":
             check(s.window_geometry(MAIN)[2:] == (512, 289), f"sway shows {s.window_geometry(MAIN)}")
 
-    # An empty text, then "abc" at 85x85, saved three times.
+    # An empty text, then "abc" at the smallest size, saved three times.
+    smallest, _ = size(0)
     press(main.olustur)
-    main.wait_status(EMPTY)
-    main.create("abc", "85x85")
+    main.wait_status(facts.EMPTY_DATA)
+    main.create("abc", smallest)
     saved = [save(s, main, number) for number in (1, 2, 3)]
     for path in saved:
-        check(s.picture_size(path) == "85x85", f"{path} is {s.picture_size(path)}")
+        check(s.picture_size(path) == smallest, f"{path} is {s.picture_size(path)}")
         check(s.decode(path) == b"abc", f"{path} does not read abc")
-    check(sorted(os.listdir(s.pictures)) == ["QR Kodu(1).png", "QR Kodu(2).png", "QR Kodu(3).png"],
+    check(sorted(os.listdir(s.pictures)) == facts.saved_names(1, 2, 3),
           f"Pictures holds {sorted(os.listdir(s.pictures))}")
 
-    # Too long for 85x85 (version 1 at level L holds 17 bytes): no code,
-    # the status line as it was.
-    main.create("a" * 18, "85x85")
-    time.sleep(0.3)
-    main.wait_status(saved_line(s.pictures))
+    # Too long for the smallest size (version 1 at level L holds 17
+    # bytes): no code, the status line as it was.
+    too_long(main, smallest)
+    main.wait_status(facts.saved_line(s.pictures))
     main.type("")
     press(main.olustur)
-    main.wait_status(EMPTY)
+    main.wait_status(facts.EMPTY_DATA)
 
 
 @pytest.mark.needs("screen")
@@ -233,19 +268,17 @@ def test_code_on_screen(desktop):
     s = desktop
     s.start()
     main = Main(s)
-    main.create("abc", "85x85")
+    smallest, side = size(0)
+    main.create("abc", smallest)
     wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
-    time.sleep(0.3)
-    shown = screen_code(s, main, 85, "abc-85")
-    check(s.decode(shown) == b"abc", "the code on screen does not read abc")
+    shown = os.path.join(s.root, "abc-screen.png")
+    wait_for("the code on screen to read abc", lambda: screen_reads(s, main, side, "abc") == b"abc")
     saved = save(s, main, 1)
     check(s.differing_pixels(saved, shown) == 0, "the saved code differs from the one on screen")
-    main.create("a" * 18, "85x85")
-    time.sleep(0.3)
-    main.wait_status(saved_line(s.pictures))
-    blank = screen_code(s, main, 85, "too-long")
-    check(subprocess.run(["zbarimg", "-q", blank], capture_output=True).returncode != 0,
-          "a code is still shown after a too-long text")
+    too_long(main, smallest)
+    main.wait_status(facts.saved_line(s.pictures))
+    wait_for("the code to leave the screen", lambda: subprocess.run(
+        ["zbarimg", "-q", screen_code(s, main, side, "too-long")], capture_output=True).returncode == 4)
 
 
 @pytest.mark.needs("seat")
@@ -273,14 +306,13 @@ def test_size_list(desktop, by):
     s.start()
     main = Main(s)
     main.type("abc")
-    main.choose("133x133", by)
+    label, side = size(3)
+    main.choose(label, by)
     press(main.olustur)
-    time.sleep(0.3)
-    wait_for("the larger code on screen",
-             lambda: s.decode(screen_code(s, main, 133, "abc-133")) == b"abc")
+    wait_for("the larger code on screen", lambda: screen_reads(s, main, side, f"abc-{side}") == b"abc")
     for number in (1, 2):
         path = save(s, main, number)
-        check(s.picture_size(path) == "133x133", f"{path} is {s.picture_size(path)}")
+        check(s.picture_size(path) == label, f"{path} is {s.picture_size(path)}")
         check(s.decode(path) == b"abc", f"{path} does not read abc")
 
 
@@ -300,14 +332,14 @@ def test_keys(desktop, maker):
         s.key(create)
         wait_for(f"{create} to make a code", lambda: main.enabled(main.kaydet))
         s.key("ctrl+s")
-        path = os.path.join(s.pictures, f"QR Kodu({number}).png")
+        path = os.path.join(s.pictures, facts.saved_name(number))
         wait_for(f"Ctrl+S to save {os.path.basename(path)}", lambda: os.path.exists(path))
-        main.wait_status(saved_line(s.pictures))
+        main.wait_status(facts.saved_line(s.pictures))
         check(s.decode(path) == text.encode(), f"{path} does not read {text!r}")
         # The next text has no code yet.
         main.type("")
         press(main.olustur)
-        main.wait_status(EMPTY)
+        main.wait_status(facts.EMPTY_DATA)
     s.key("F1")
     s.window(CAPACITY)
     s.key("Escape")
@@ -317,7 +349,7 @@ def test_keys(desktop, maker):
     s.activate(ABOUT)
     s.key("Escape")
     s.window_gone(ABOUT)
-    check(sorted(os.listdir(s.pictures)) == ["QR Kodu(1).png", "QR Kodu(2).png"],
+    check(sorted(os.listdir(s.pictures)) == facts.saved_names(1, 2),
           f"Pictures holds {sorted(os.listdir(s.pictures))}")
 
 
@@ -327,7 +359,7 @@ def test_clipboard(desktop):
     s = desktop
     s.start()
     main = Main(s)
-    main.create("kopya", "101x101" if s.can("seat") else "85x85")
+    main.create("kopya", size(1 if s.can("seat") else 0)[0])
     wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
     reference = save(s, main, 1)
     if not s.can("seat"):
@@ -348,8 +380,19 @@ def test_clipboard(desktop):
     main.create("menü")
     other = save(s, main, 2)
     px, py, pw, ph = s.on_screen(main.resim)
-    s.click(px + pw // 2, py + ph // 2, button=3)
-    time.sleep(0.3)
+    x, y = px + pw // 2, py + ph // 2
+    # The menu is on no bus: it is open once it is on the screen, where it
+    # opens at the pointer, to the right and below. The part compared
+    # leaves the pointer itself out.
+
+    def part(name):
+        shot = s.screenshot(os.path.join(s.root, f"{name}.png"))
+        cut = os.path.join(s.root, f"{name}-part.png")
+        s.x("convert", shot, "-crop", f"100x16+{x + 40}+{y + 3}", "+repage", cut)
+        return cut
+    before = part("before-menu")
+    s.click(x, y, button=3)
+    wait_for("the picture's menu on the screen", lambda: s.differing_pixels(before, part("menu")) > 0)
     s.key("Down", "Return", delay=50)
     expect_clipboard(s, other, "Kopyala", "menü".encode())
 
@@ -410,7 +453,7 @@ def expect_main_blocked(s, main):
         x, y, w, h = s.on_screen(main.olustur)
         s.click(x + w // 2, y + h // 2)
     time.sleep(0.5)  # a press through the bus clicks after 100 ms
-    check(main.status() == READY, f"the blocked main window reacted: {main.status()!r}")
+    check(main.status() == facts.READY, f"the blocked main window reacted: {main.status()!r}")
     check(not main.enabled(main.kaydet), "the blocked main window enabled Kaydet")
 
 
@@ -505,7 +548,7 @@ def test_info_window_closed(desktop, which, maker):
     s.close_window(title)
     s.window_gone(title)
     press(main.olustur)
-    main.wait_status(EMPTY)
+    main.wait_status(facts.EMPTY_DATA)
     press(button)
     again = s.window(title)
     check(again == window, f"another {title} window on the bus")
@@ -554,6 +597,15 @@ def dropped(s, times=1):
     return open(s.log_files["tekmira_droptarget"]).read().count("dropped") >= times
 
 
+def taken(s, times=1):
+    """The target has taken the drag (the times-th), and on Wayland the
+    program has heard that it takes a type: a drop before that is none."""
+    if open(s.log_files["tekmira_droptarget"]).read().count("entered") < times:
+        return False
+    return s.server == X11 or len(re.findall(r'wl_data_source[@#]\d+\.target\("[^"]+"\)',
+                                             open(s.log_files["tekmira"], errors="replace").read())) >= times
+
+
 @pytest.mark.needs("seat")
 def test_drag_out(desktop, drop_target):
     """The code dragged out onto another program's window: it gets the
@@ -561,18 +613,18 @@ def test_drag_out(desktop, drop_target):
     s = desktop
     s.start()
     main = Main(s)
-    main.create("sürükle", "85x85")
+    main.create("sürükle", size(0)[0])
     reference = save(s, main, 1)
     out = os.path.join(s.root, "dropped")
     target = start_drop_target(s, drop_target, out)
-    s.drag(drag_path(s, main, target))
+    s.drag(drag_path(s, main, target), lambda: taken(s))
     wait_for("the drop", lambda: dropped(s), timeout=10)
     with open(out + ".png", "rb") as f, open(reference, "rb") as r:
         check(f.read() == r.read(), "the dropped image/png is not the saved code's bytes")
     check(s.decode(out + ".png") == "sürükle".encode(), "the dropped code does not read back")
     with open(out + ".uris") as f:
         uris = f.read().split()
-    check(len(uris) == 1 and uris[0].endswith("/QR%20Kodu.png"), f"the dropped files: {uris}")
+    check(len(uris) == 1 and uris[0].endswith("/" + urllib.parse.quote(facts.DRAG_FILE_NAME)), f"the dropped files: {uris}")
     with open(out + ".file", "rb") as f, open(reference, "rb") as r:
         check(f.read() == r.read(), "the dropped file is not the saved code's bytes")
     s.stop(target)
@@ -587,7 +639,8 @@ def test_drag_out_few_descriptors(desktop, drop_target):
     s = desktop
     s.start()
     main = Main(s)
-    main.create("az", "85x85")
+    label, side = size(0)
+    main.create("az", label)
     out = os.path.join(s.root, "dropped")
     target = start_drop_target(s, drop_target, out)
     path = drag_path(s, main, target)
@@ -602,14 +655,15 @@ def test_drag_out_few_descriptors(desktop, drop_target):
     with open(f"/proc/{pid}/limits") as f:
         soft = next(line.split()[3] for line in f if line.startswith("Max open files"))
     s.x(*s.as_user(["prlimit", f"--pid={pid}", f"--nofile={limit}:"]))
+    # Refused: nothing takes it, and nothing is waited for.
     s.drag(path)
     check(s.program.poll() is None, f"the program ended with status {s.program.returncode}")
     main.create("hâlâ burada")
     wait_for("the new code on the screen",
-             lambda: s.decode(screen_code(s, main, 85, "after")) == "hâlâ burada".encode())
+             lambda: screen_reads(s, main, side, "after") == "hâlâ burada".encode())
     check(not dropped(s), "a drag went out with two descriptors left")
     s.x(*s.as_user(["prlimit", f"--pid={pid}", f"--nofile={soft}:"]))
-    s.drag(path)
+    s.drag(path, lambda: taken(s))
     wait_for("the drop", lambda: dropped(s), timeout=10)
     check(s.decode(out + ".file") == "hâlâ burada".encode(), "the dropped file does not hold the new code")
     s.stop(target)
@@ -658,8 +712,7 @@ def test_frames(xfwm4):
     s.start()
     main = Main(s)
     wid = s.x_window(MAIN)
-    gx, gy, _, _ = s.x_geometry(wid)
-    expect_no_maximise(s, wid, gx, gy)
+    expect_no_maximise(s, wid)
     for button, title in ((main.soru, CAPACITY), (main.hakkinda, ABOUT)):
         press(button)
         s.window(title)
@@ -688,7 +741,7 @@ def test_package(x11, request):
     expect_size_row(s, main)
     main.create("paket")
     saved = save(s, main, 1)
-    check(s.picture_size(saved) == "85x85" and s.decode(saved) == b"paket", "the installed program's code")
+    check(s.picture_size(saved) == size(0)[0] and s.decode(saved) == b"paket", "the installed program's code")
     press(main.hakkinda)
     s.window(ABOUT)
     s.close_window(ABOUT)

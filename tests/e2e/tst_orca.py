@@ -16,13 +16,11 @@ import tty
 
 import pytest
 
+import facts
 from desktop import Failure, check, find, press, wait_for
 
 MAIN = "Tekmira"
 HELP_NAME = "QR Kodu Veri Kapasitesi"
-EMPTY = "Veri alanını boş bırakmayın"
-SAVE_FAILED = "Kaydetme başarısız"
-NO_CODE = "QR kodu resmi boş"
 
 CAPACITY_TEXT = ("Nümerik en fazla 7.089 karakter.", "Alfanümerik en fazla 4.296 karakter.",
                  "İkilik sistem (8 Bit) olarak en fazla 2.953 Byte.", "Kanji/Kana olarak en fazla 1.817 karakter.")
@@ -35,8 +33,9 @@ EVENT = re.compile(r"SPEECH OUTPUT: '(.*?)'[ \t]*(?:[\[{]|$)|(DEFAULT: Interrupt
                    re.DOTALL | re.MULTILINE)
 
 
-def saved_line(folder):
-    return f"Kaydetme başarılı(Kaydedilen yol: {folder})"
+def described(text):
+    """What a new code of text at the smallest size is heard as."""
+    return f"{facts.SIZES[0][0]}: {text}"
 
 
 def plain(utterance):
@@ -252,18 +251,18 @@ def test_create_and_status_messages_heard(orca):
     outcome is said, while the focus stays in the data box."""
     s = orca.s
     focus(orca, "Veri", "text")
-    create_heard(orca, EMPTY)
+    create_heard(orca, facts.EMPTY_DATA)
 
     type_text(orca, "abc")
-    create_heard(orca, "85x85: abc")
+    create_heard(orca, described("abc"))
 
     since = orca.mark()
     orca.keys("ctrl+s")
-    orca.expect(saved_line(s.pictures), since)
+    orca.expect(facts.saved_line(s.pictures), since)
 
-    # Too long for 85x85: the picture empties, and the user is told.
+    # Too long for the smallest size: the picture empties, and the user is told.
     type_text(orca, "a" * 18)
-    create_heard(orca, NO_CODE)
+    create_heard(orca, facts.NO_CODE)
 
     # Where the Pictures folder cannot be made (a file holds its name),
     # even root cannot save.
@@ -271,14 +270,14 @@ def test_create_and_status_messages_heard(orca):
     open(s.pictures, "w").close()
     since = orca.mark()
     orca.keys("ctrl+s")
-    orca.expect(SAVE_FAILED, since)
+    orca.expect(facts.SAVE_FAILED, since)
 
 
 def test_title_and_status_bar_commands(orca):
     """Orca+KP_Enter says the window's title; pressed twice, its status bar,
     which holds the status line's message."""
     focus(orca, "Veri", "text")
-    create_heard(orca, EMPTY)
+    create_heard(orca, facts.EMPTY_DATA)
 
     since = orca.mark()
     orca.command("KP_Enter")
@@ -287,7 +286,8 @@ def test_title_and_status_bar_commands(orca):
     since = orca.mark()
     orca.command("KP_Enter", times=2)
     # Orca 43 names the role "statusbar", later ones "status bar".
-    heard = orca.wait("the status bar", lambda u: re.fullmatch(f"{EMPTY} status ?bar", u), since)
+    bar = re.compile(f"{re.escape(facts.EMPTY_DATA)} status ?bar")
+    heard = orca.wait("the status bar", lambda u: bar.fullmatch(u), since)
     print(f"Orca said: {heard!r}")
 
 
@@ -296,16 +296,16 @@ def test_notification_history(orca_with_history_key):
     of the label inside the status line's notification."""
     orca = orca_with_history_key
     focus(orca, "Veri", "text")
-    create_heard(orca, EMPTY)
+    create_heard(orca, facts.EMPTY_DATA)
     type_text(orca, "abc")
-    create_heard(orca, "85x85: abc")
+    create_heard(orca, described("abc"))
 
     since = orca.mark()
     orca.command(HISTORY_KEY)
     # Said again from the history; an empty entry would be a bare pause.
     # Orca 48 adds how long ago it came ("85x85: abc 1 saniye önce").
     time.sleep(1.5)
-    given = [u for u in orca.said()[since:] if u == "85x85: abc" or u.startswith("85x85: abc ")]
+    given = [u for u in orca.said()[since:] if u == described("abc") or u.startswith(described("abc") + " ")]
     check(len(given) == 1, f"the history gave {orca.said()[since:]}")
 
 

@@ -32,8 +32,12 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override
     {
-        if (event->mimeData()->hasFormat(QStringLiteral("image/png")))
-            event->acceptProposedAction();
+        if (!event->mimeData()->hasFormat(QStringLiteral("image/png")))
+            return;
+        event->acceptProposedAction();
+        // The test lets go only once the drag is taken here.
+        std::printf("entered\n");
+        std::fflush(stdout);
     }
 
     void dropEvent(QDropEvent* event) override
