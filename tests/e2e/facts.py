@@ -19,9 +19,9 @@ def _load():
         path = os.environ.get("TEKMIRA_FACTS")
         if not path or not os.path.isfile(path):
             raise RuntimeError(f"no facts of the build (TEKMIRA_FACTS={path!r}): run the suite through ctest")
-        spec = importlib.util.spec_from_file_location("tekmira_facts", path)
-        _facts = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(_facts)
+        found = importlib.util.spec_from_file_location("tekmira_facts", path)
+        _facts = importlib.util.module_from_spec(found)
+        found.loader.exec_module(_facts)
     return _facts
 
 
