@@ -326,8 +326,10 @@ def answered_maximise(s, width):
 
 # ---- the program's protocol log ------------------------------------------
 
-def protocol(s):
-    with open(s.log_files["tekmira"], errors="replace") as f:
+def protocol(s, name="tekmira"):
+    """The protocol log of the program (or of another client the session
+    started with WAYLAND_DEBUG=client, by its name)."""
+    with open(s.log_files[name], errors="replace") as f:
         return f.read()
 
 
@@ -375,9 +377,10 @@ def pointer_at(s):
     return tuple(round(float(v)) for v in places[-1])
 
 
-def pointer_over(s):
-    """The title of the program's window the pointer is over, if any."""
-    log = protocol(s)
+def pointer_over(s, name="tekmira"):
+    """The title of the program's window (or another client's) the pointer
+    is over, if any."""
+    log = protocol(s, name)
     crossings = re.findall(r"wl_pointer[@#]\d+\.(enter|leave)\(\d+, wl_surface[@#](\d+)", log)
     if not crossings or crossings[-1][0] == "leave":
         return None
