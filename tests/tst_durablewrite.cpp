@@ -8,7 +8,6 @@
 #include "SavedCode.h"
 
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -839,10 +838,7 @@ void TestDurableWrite::aHelperIsHeldFromItsFirstMoment()
     const auto goOn = qScopeGuard([&] { ::kill(pid_t(other.processId()), SIGCONT); });
     // Stopped: its state in /proc is T.
     const QString state = QStringLiteral("/proc/%1/stat").arg(other.processId());
-    QDeadlineTimer deadline(30000);
-    while (!readAll(state).contains(") T ") && !deadline.hasExpired())
-        QTest::qWait(10);
-    QVERIFY(readAll(state).contains(") T "));
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(state).contains(") T "), 30000);
     const QStringList made = home.saved();
     QCOMPARE(made.size(), 1);
     QVERIFY2(made[0].startsWith(".tekmira-"), qPrintable(made[0]));

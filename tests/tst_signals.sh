@@ -142,7 +142,18 @@ copy=$!
 pids+=("$copy")
 lived "a file size limit of 0"
 
-# The display server goes away while the copy holds its folder.
+# The display server goes away while the copy holds its folder, in its drag.
+# in_drag WHAT: waits till the probe says the drag runs.
+in_drag() {
+    for _ in $(seq 200); do
+        grep -q "in the drag" "$work/out" 2>/dev/null && return 0
+        kill -0 "$copy" 2>/dev/null || break
+        sleep 0.05
+    done
+    echo "FAIL: $1: the drag never ran"; cat "$work/out" "$work/err"
+    fail=1
+    return 1
+}
 missing() {
     if [[ -n "${CI:-}" ]]; then
         echo "FAIL: $1 is missing (tools/debian-packages.txt lists it)"; fail=1
@@ -155,8 +166,8 @@ if command -v Xvfb >/dev/null; then
     server=$!
     pids+=("$server")
     for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-    if start "$halfway" QT_QPA_PLATFORM=xcb DISPLAY=":$(cat "$work/display")"; then
-        sleep 0.3
+    if start "$halfway" QT_QPA_PLATFORM=xcb DISPLAY=":$(cat "$work/display")" \
+        && in_drag "the X server went away"; then
         kill -KILL "$server"
         wait "$server" 2>/dev/null
         ended 1 "the X server went away"
@@ -177,8 +188,8 @@ if command -v weston >/dev/null && command -v Xvfb >/dev/null; then
     for _ in $(seq 200); do [[ -S "$runtime/tekmira-test" ]] && break; sleep 0.05; done
     if [[ ! -S "$runtime/tekmira-test" ]]; then
         echo "SKIP: weston's X11 backend did not start"
-    elif start "$halfway" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=tekmira-test; then
-        sleep 0.3
+    elif start "$halfway" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=tekmira-test \
+        && in_drag "the Wayland compositor went away"; then
         kill -KILL "$compositor"
         wait "$compositor" 2>/dev/null
         # Qt's Wayland plugin ends the program with a status of its own.
