@@ -40,9 +40,6 @@ public:
     SuruklemeKlasoru(const SuruklemeKlasoru&) = delete;
     SuruklemeKlasoru& operator=(const SuruklemeKlasoru&) = delete;
 
-    // Empty until the folder is made, and when it could not be.
-    QString yol() const;
-
     // Writes png as "QR Kodu.png" into a new folder of its own inside this
     // one (made first if there is none yet), so a file an earlier drop still
     // reads is never replaced. The file's path, or empty when it could not
@@ -61,7 +58,7 @@ private:
     Fd ust_;        // the folder it was made in
     Fd klasor_;     // the folder itself, locked
     QByteArray ad_; // its name in ust_
-    QString yol_;
+    QString yol_;   // its path, empty while there is no folder
     int sayac_ = 0;
 };
 
