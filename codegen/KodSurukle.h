@@ -40,7 +40,7 @@ public:
     SuruklemeKlasoru(const SuruklemeKlasoru&) = delete;
     SuruklemeKlasoru& operator=(const SuruklemeKlasoru&) = delete;
 
-    // Writes png as "QR Kodu.png" into a new folder of its own inside this
+    // Writes png as SurukleDosyaAdi into a new folder of its own inside this
     // one (made first if there is none yet), so a file an earlier drop still
     // reads is never replaced. The file's path, or empty when it could not
     // be written.
@@ -67,7 +67,7 @@ private:
 QByteArray PngVerisi(const QImage& resim);
 
 // What dragging the code offers: image/png, the bytes a save writes, and a
-// text/uri-list naming the same bytes as "QR Kodu.png" in klasor (left out
+// text/uri-list naming the same bytes as SurukleDosyaAdi in klasor (left out
 // when the file cannot be written). Nothing for no picture, and nothing
 // while fewer than SurukleTaniticiPayi descriptors are free.
 std::unique_ptr<QMimeData> SuruklemeVerisi(const QImage& resim, SuruklemeKlasoru& klasor);

@@ -87,7 +87,7 @@ void TestAnaFormDrag::dragOffersTheCodeAndLeavesTheRestAlone()
     QCOMPARE(offered.pixmap, QSize(85, 85));
     TEKMIRA_COMPARE_DECODED(QImage::fromData(offered.png, "PNG"), QByteArray("abc"));
 
-    // The file: the drag's name ("QR Kodu.png"), the same bytes, in a folder of the user's
+    // The file: the drag's file name, the same bytes, in a folder of the user's
     // alone inside the runtime folder.
     QCOMPARE(offered.urls.size(), 1);
     QVERIFY(offered.urls.front().isLocalFile());
