@@ -19,9 +19,12 @@
 #include "KodSurukle.h"
 #include "Oracle.h"
 #include "RecordingWindow.h"
+#include "ScopedEnv.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <optional>
@@ -47,6 +50,16 @@ int fewDescriptors(const QString& pictures)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const QString temp = qEnvironmentVariable("TMPDIR");
+    {
+        // Once through first, with descriptors to spare, in a folder of its
+        // own: a sanitized build looks at each kind of object it meets first
+        // through a pipe, which it cannot open while none is free.
+        const QTemporaryDir first;
+        const ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(first.path()));
+        RecordingWindow once;
+        once.create(QStringLiteral("abc"));
+        once.pressAndMove(once.onCode(), QPoint(farEnough(), 0));
+    }
     std::optional<RecordingWindow> w(std::in_place);
     w->create(QStringLiteral("abc"));
 
