@@ -108,14 +108,20 @@ fi
 # Standard error a pipe whose reader has gone (SIGPIPE at the first
 # message), and no room for any file (SIGXFSZ at the drag's file): the
 # write fails and the program goes on, until SIGTERM ends it as always.
+# said TEXT: waits till the copy's probe prints TEXT; false if the copy ends
+# first or it takes longer than 10 s.
+said() {
+    for _ in $(seq 200); do
+        grep -q "$1" "$work/out" 2>/dev/null && return 0
+        kill -0 "$copy" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    return 1
+}
 # lived WHAT: waits for the probe's drag; the copy must then still run.
 lived() {
     local what=$1
-    for _ in $(seq 200); do
-        grep -q dragging "$work/out" 2>/dev/null && break
-        kill -0 "$copy" 2>/dev/null || break
-        sleep 0.05
-    done
+    said dragging
     if ! kill -0 "$copy" 2>/dev/null; then
         wait "$copy"
         echo "FAIL: $what: ended by itself, status $?"; cat "$work/out" "$work/err"; fail=1
@@ -145,11 +151,7 @@ lived "a file size limit of 0"
 # The display server goes away while the copy holds its folder, in its drag.
 # in_drag WHAT: waits till the probe says the drag runs.
 in_drag() {
-    for _ in $(seq 200); do
-        grep -q "in the drag" "$work/out" 2>/dev/null && return 0
-        kill -0 "$copy" 2>/dev/null || break
-        sleep 0.05
-    done
+    said "in the drag" && return 0
     echo "FAIL: $1: the drag never ran"; cat "$work/out" "$work/err"
     fail=1
     return 1
