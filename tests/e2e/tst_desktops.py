@@ -15,7 +15,7 @@ import pytest
 import compositors
 import facts
 from compositors import kwin_do, kwin_window, mutter_keys
-from desktop import check, extents, press, wait_for
+from desktop import check, extents, press, states, wait_for
 from tst_e2e import MAIN, Main, info, open_info, save, size
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
@@ -177,6 +177,37 @@ def test_info_window(plasma_gnome, which, maker):
     s.window_gone(title)
     press(main.olustur)
     main.wait_status(facts.EMPTY_DATA)
+
+
+SPACE = 57  # the evdev code of the key
+
+
+def test_key_on_blocked_main(kwin, maker):
+    """KWin gives the blocked main window the focus (its scripting, with no
+    input of the user's); the user's next key there (Space, which would
+    press the main window's Hakkında) brings the capacity window back with
+    the focus, and the main window does not act on it."""
+    s = kwin
+    _, title, _, _ = info("capacity", maker)
+    _, about, _, _ = info("about", maker)
+    s.start()
+    main = Main(s)
+    open_info(s, main, "capacity", maker)
+    wait_for(f"{title} to have the focus", lambda: kwin_window(s, title)["active"])
+    kwin_do(s, MAIN, "activate(w)")
+    wait_for("KWin to give the main window the focus", lambda: kwin_window(s, MAIN)["active"]
+             or kwin_window(s, title)["active"])
+    time.sleep(0.5)
+    back = kwin_window(s, title)["active"]
+    print(f"KWin: {title} {'took the focus back' if back else 'left without the focus'} before a key")
+    entries = len(compositors.keyboard_entries(s))
+    compositors.kwin_key(s, SPACE)
+    wait_for(f"{title} back with the focus after a key on the main window",
+             lambda: kwin_window(s, title)["active"] and compositors.keyboard_focus(s) == title)
+    time.sleep(0.5)
+    print(f"KWin: the keyboard went to {compositors.keyboard_entries(s)[entries:]}")
+    check(not any(w is not None and w.name == about for w in s.windows() if "showing" in states(w)),
+          "the blocked main window acted on the key: Hakkında opened")
 
 
 def test_x11_desktop_entry(x11, maker):

@@ -146,7 +146,7 @@ bool FixedDialog::blockedHasFocus() const
 {
     const QWindow* focused = QGuiApplication::focusWindow();
     return focused && isVisible() && QApplication::activeModalWidget() == this && windowHandle()
-        && focused == windowHandle()->transientParent();
+           && focused == windowHandle()->transientParent();
 }
 
 void FixedDialog::focusWindowChanged(QWindow*)
