@@ -219,6 +219,45 @@ def mutter_find(s, title, step=40):
     raise AssertionError(f"the pointer found no place over {title!r}")
 
 
+def _pointer_in_window(s):
+    """Where the program was last told the pointer is in its window."""
+    at = re.findall(r"wl_pointer[@#]\d+\.(?:enter\(\d+, wl_surface[@#]\d+, |motion\(\d+, )([-\d.]+), ([-\d.]+)\)",
+                    protocol(s))
+    check(at, "the program heard no place of the pointer")
+    return tuple(float(v) for v in at[-1])
+
+
+def mutter_window(s, title):
+    """Where mutter shows the program's window with this title, as x, y,
+    width, height on the screen. Mutter tells no client, but the program
+    hears where the pointer is in its window: the pointer found over it
+    (mutter_find) less that point is the corner of its surface, and the
+    window is the part of the surface the program named its window (Qt's
+    frame in, its shadow out). Measured at two points a step apart, to be
+    sure the pointer moved as far as it was told."""
+    x, y = mutter_find(s, title)
+    corners = []
+    for dx in (0, 8, -16):
+        if dx:
+            _step(s, dx, 0)
+            x += dx
+            time.sleep(0.2)
+            if pointer_over(s) != title:
+                continue
+        lx, ly = _pointer_in_window(s)
+        corners.append((round(x - lx), round(y - ly)))
+    check(len(corners) >= 2 and len(set(corners)) == 1,
+          f"the pointer did not move as told over {title!r}: its surface's corner at {corners}")
+    log = protocol(s)
+    surface = next(sid for sid, name in _titles(log).items() if name == title)
+    xdg = re.findall(rf"-> xdg_wm_base[@#]\d+\.get_xdg_surface\(new id xdg_surface[@#](\d+), "
+                     rf"wl_surface[@#]{surface}\)", log)[-1]
+    geometry = re.findall(rf"-> xdg_surface[@#]{xdg}\.set_window_geometry\((-?\d+), (-?\d+), (\d+), (\d+)\)", log)
+    check(geometry, f"the program named no window geometry for {title!r}")
+    gx, gy, gw, gh = (int(v) for v in geometry[-1])
+    return corners[0][0] + gx, corners[0][1] + gy, gw, gh
+
+
 def mutter_leave_upwards(s, title, step=4):
     """Moves the pointer up until it has left the window with this title."""
     for _ in range(SCREEN[1] // step):

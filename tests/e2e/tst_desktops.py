@@ -115,6 +115,10 @@ def test_info_window(plasma_gnome, which, maker):
     _, title, size, _ = info(which, maker)
     s.start()
     main = Main(s)
+    if s.kind == "mutter":
+        # Found before the dialog opens: mutter lets the pointer onto no
+        # window a modal dialog blocks.
+        owner = compositors.mutter_window(s, MAIN)
     _, window = open_info(s, main, which, maker)
     expect_size(s, window, size, title)
     protocol = compositors.protocol(s)
@@ -156,6 +160,24 @@ def test_info_window(plasma_gnome, which, maker):
         compositors.kwin_key(s, compositors.ESCAPE)
     else:
         wait_for(f"{title} to have the keyboard", lambda: compositors.keyboard_focus(s) == title)
+        dialog = compositors.mutter_window(s, title)
+        offset = [dialog[i] + dialog[i + 2] / 2 - (owner[i] + owner[i + 2] / 2) for i in (0, 1)]
+        print(f"mutter: {title} at {dialog}, the main window at {owner}; centre from centre {offset}")
+        if compositors.offers(s, "xdg_wm_dialog_v1"):
+            # A modal dialog, which mutter places itself over the window it
+            # belongs to: centred across (odd sides leave half a pixel to
+            # round), and wholly over it, a third of the room above it and
+            # two thirds below ("visually centred", mutter 48).
+            check(abs(offset[0]) <= 2 and dialog[1] >= owner[1]
+                  and dialog[1] + dialog[3] <= owner[1] + owner[3],
+                  f"{title} is not over the main window, centred across: {dialog}, {owner}")
+            print(f"mutter: {title} {dialog[1] - owner[1]} pixels below the main window's top, "
+                  f"{owner[1] + owner[3] - dialog[1] - dialog[3]} above its bottom")
+        else:
+            # No way to ask (mutter 43, Qt 6.4): mutter places a window
+            # that has a parent as it places any.
+            print(f"mutter: {title} placed by mutter itself, "
+                  f"{'over' if abs(offset[1]) < owner[3] / 2 else 'not over'} the main window")
         mutter_keys(s, "Super_L+Up")
         time.sleep(0.5)
         expect_size(s, window, size, f"{title} after a maximise")
