@@ -54,8 +54,11 @@ def _start_kwin(s):
     # its fake input for any client (the session's keyboard and pointer).
     env = dict(s.env, KWIN_COMPOSE="Q", QT_QPA_PLATFORM="offscreen", KWIN_WAYLAND_NO_PERMISSION_CHECKS="1",
                QT_LOGGING_RULES="kwin_scripting.debug=true;js.debug=true")
-    kwin = s.spawn("kwin_wayland", [copy, "--virtual", "--socket", socket, "--width", str(SCREEN[0]),
-                                    "--height", str(SCREEN[1]), "--no-lockscreen", "--no-global-shortcuts"],
+    screen = getattr(s, "screen", SCREEN)
+    if getattr(s, "scale", None):
+        _kwin_output_config(s, screen, s.scale)
+    kwin = s.spawn("kwin_wayland", [copy, "--virtual", "--socket", socket, "--width", str(screen[0]),
+                                    "--height", str(screen[1]), "--no-lockscreen", "--no-global-shortcuts"],
                    env=env)
     _wait_socket(s, kwin, "kwin_wayland", socket)
     wait_for("KWin's scripting on the bus", lambda: kwin_script(s, "result = 1;", timeout=5) == 1, timeout=20)
@@ -66,6 +69,19 @@ def _start_kwin(s):
     if ready != "ready":
         s._fail_start("tekmira_fakeinput", f"said {ready!r}")
     s.env["XDG_CURRENT_DESKTOP"] = "KDE"
+
+
+def _kwin_output_config(s, screen, scale):
+    """KWin's own record of the virtual output (what Plasma's display
+    settings write), with the scale. kwin_wayland --scale only makes the
+    output that much larger: without a record KWin gives it the scale 1.
+    KWin 5.27 reads no such record (its scales come from KScreen)."""
+    output = {"connectorName": "Virtual-0", "mode": {"width": screen[0], "height": screen[1], "refreshRate": 60000},
+              "scale": scale, "transform": "Normal"}
+    setup = {"lidClosed": False, "outputs": [{"enabled": True, "outputIndex": 0, "position": {"x": 0, "y": 0},
+                                              "priority": 0}]}
+    with open(os.path.join(s.env["XDG_CONFIG_HOME"], "kwinoutputconfig.json"), "w") as f:
+        json.dump([{"name": "outputs", "data": [output]}, {"name": "setups", "data": [setup]}], f)
 
 
 def _start_mutter(s):

@@ -325,3 +325,66 @@ def test_fractional_scale(sway_scaled):
         check(not wrong and not grey, f"window at {place}: {wrong} of {total} device pixels differ from the code "
                                       f"with {round(4 * scale)}-pixel modules, {grey} neither black nor white")
     print(f"sway at {scale}: the code exact at 6 places, modules of {round(4 * scale)} device pixels")
+
+
+@pytest.fixture(params=[1.25, 1.5, 1.75], ids=["scale125", "scale150", "scale175"])
+def kwin_scaled(request):
+    """KWin with its output at a fractional scale, on a screen that is a
+    whole number of pixels at each."""
+    from conftest import open_session
+    yield from open_session(request, "kwin", scale=request.param, screen=(1680, 1050))
+
+
+def shown_buffer(log, title):
+    """What the program last showed in its window with this title: the
+    size it gave the compositor (the viewport's destination) and the size
+    of the buffer it drew, in device pixels."""
+    surface = next(sid for sid, name in compositors._titles(log).items() if name == title)
+    viewports, buffers, destination, attached = set(), {}, None, None
+    for line in log.splitlines():
+        m = re.search(rf"get_viewport\(new id wp_viewport[@#](\d+), wl_surface[@#]{surface}\)", line)
+        if m:
+            viewports.add(m.group(1))
+        m = re.search(r"create_buffer\(new id wl_buffer[@#](\d+), \d+, (\d+), (\d+),", line)
+        if m:
+            buffers[m.group(1)] = (int(m.group(2)), int(m.group(3)))
+        m = re.search(r"-> wp_viewport[@#](\d+)\.set_destination\((\d+), (\d+)\)", line)
+        if m and m.group(1) in viewports:
+            destination = (int(m.group(2)), int(m.group(3)))
+        m = re.search(rf"-> wl_surface[@#]{surface}\.attach\(wl_buffer[@#](\d+),", line)
+        if m:
+            attached = buffers.get(m.group(1))
+    return destination, attached
+
+
+def test_fractional_scale_kwin(kwin_scaled):
+    """At 1.25, 1.5 and 1.75 KWin tells the program its scale, and the main
+    window is a whole number of device pixels: the buffer the program draws
+    is its size times the scale, exactly, so KWin has no pixel to stretch.
+    KWin's screen cannot be read here (its screenshots need OpenGL, which
+    its virtual output has only on a GPU's render node): what KWin makes of
+    the buffer on the screen is not measured."""
+    s = kwin_scaled
+    scale = s.scale
+    s.start()
+    main = Main(s)
+    main.create("abc", size(0)[0])
+    log = compositors.protocol(s)
+    if not re.search(r'-> wl_registry[@#]\d+\.bind\(\d+, "wp_fractional_scale_manager_v1"', log):
+        pytest.skip(f"KWin at {scale}: this Qt (6.4) asks for no fractional scale, and KWin 5.27 takes the "
+                    f"output's scale from KScreen, which the session does not run: the program has no say")
+    wait_for(f"KWin to tell the program the scale {scale}", lambda: re.search(
+        rf"wp_fractional_scale_v1[@#]\d+\.preferred_scale\({round(scale * 120)}\)", compositors.protocol(s)))
+
+    def whole():
+        destination, drawn = shown_buffer(compositors.protocol(s), MAIN)
+        device = destination and tuple(v * scale for v in destination)
+        return (destination, drawn) if device and device == tuple(map(float, drawn or ())) else None
+    try:
+        destination, drawn = wait_for("the main window's buffer its size times the scale", whole)
+    except AssertionError:
+        raise AssertionError(f"at {scale} the main window is {shown_buffer(compositors.protocol(s), MAIN)[0]} "
+                             f"and its buffer {shown_buffer(compositors.protocol(s), MAIN)[1]}") from None
+    place = kwin_window(s, MAIN)
+    print(f"KWin at {scale}: the main window {destination[0]}x{destination[1]}, its buffer {drawn[0]}x{drawn[1]}; "
+          f"KWin puts it at {place['x'] * scale:g}, {place['y'] * scale:g} in device pixels")
