@@ -124,8 +124,11 @@ bool FixedDialog::eventFilter(QObject* watched, QEvent* event)
     // may refuse that handing on (it came with no input of the user's) and
     // keep its focus on the blocked window. Asked again with each key, it
     // sees the user's input and lets it through.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
-        && static_cast<QWidget*>(watched)->window() == this)
+    // Once a key: at its first receiver, the focus widget (the window
+    // itself where none has the focus), not again as it goes up to the
+    // parents.
+    const QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+    if (event->type() == QEvent::KeyPress && watched == first && first->window() == this)
         bringBack();
     return QDialog::eventFilter(watched, event);
 }
