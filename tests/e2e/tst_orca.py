@@ -65,6 +65,17 @@ KEY_RELEASE_TAKEN = re.compile(r"\^{5} PROCESS ATSPI_KEY_RELEASED_EVENT")
 BREATH = 1.5
 
 
+LISTENING = "ORCA: Starting Atspi main event loop"
+
+
+def _says_when_listening():
+    """Whether this Orca writes LISTENING to its log as it starts to listen."""
+    import importlib.util
+    spec = importlib.util.find_spec("orca.orca")
+    with open(spec.origin, errors="replace") as f:
+        return LISTENING in f.read()
+
+
 class Orca:
     def __init__(self, s, history_key=False):
         for tool in ("orca", "speech-dispatcher", "espeak-ng"):
@@ -116,8 +127,14 @@ class Orca:
         from orca import settings
         self.double_press = settings.doubleClickTimeout
         self.releases = 0
-        # Orca greets the user once it listens to the bus.
+        # Orca 43 greets the user once it listens to the bus. Orca 48 greets
+        # first and listens a moment later, saying so in its log; a program
+        # that comes in that moment is presented once, and what it does next
+        # is never heard.
         self.wait("Orca to start", lambda u: u == "Screen reader on", since=0, timeout=30)
+        if _says_when_listening():
+            wait_for("Orca to listen to the bus", lambda: self._running(self.orca, "orca")
+                     and LISTENING in open(self.log, errors="replace").read(), 30)
 
     @staticmethod
     def _transcribe(path):
