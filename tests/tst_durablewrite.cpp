@@ -237,6 +237,8 @@ private slots:
     void killedInPlaceLeavesNoHalfCode();
     void savesOnFat_data();
     void savesOnFat();
+    void aFullFatFolderFailsTheSave_data();
+    void aFullFatFolderFailsTheSave();
     void copiesSavingAtOnceThroughFuse_data();
     void copiesSavingAtOnceThroughFuse();
     void aFileSizeLimitFailsTheSave_data();
@@ -1250,6 +1252,44 @@ void TestDurableWrite::savesOnFat()
         QCOMPARE(sayac, 1);
         QCOMPARE(home.snapshot(), before);
     }
+}
+
+void TestDurableWrite::aFullFatFolderFailsTheSave_data()
+{
+    // Short names a full FAT root folder is given room for again: a short
+    // name takes two of its entries, each name of a save's three.
+    QTest::addColumn<int>("freed");
+    QTest::addRow("no room") << 0;
+    QTest::addRow("room for the marker, not the code") << 2;
+}
+
+void TestDurableWrite::aFullFatFolderFailsTheSave()
+{
+    QFETCH(int, freed);
+    Home home;
+    FuseStick stick;
+    MOUNT_FAT_OR_SKIP(stick, home.pictures);
+    // FAT's root folder has a fixed number of entries, and fusefat refuses
+    // a name past them (EPERM). Long names fill it in a few steps, short
+    // ones the rest.
+    QStringList fillers;
+    for (const int padding : {240, 0}) {
+        for (;;) {
+            QFile filler(home.pictures + QStringLiteral("/F%1").arg(fillers.size()) + QString(padding, u'f'));
+            if (!filler.open(QIODevice::NewOnly))
+                break;
+            fillers << filler.fileName();
+        }
+    }
+    QVERIFY(fillers.size() > freed && fillers.constLast().size() < 240);
+    for (int n = 0; n < freed; ++n)
+        QVERIFY(QFile::remove(fillers.takeLast()));
+    const QMap<QString, QByteArray> before = home.snapshot();
+    int sayac = 1;
+    QVERIFY(!KodKaydet(KareKodOlustur(QStringLiteral("abc"), 1), sayac, PngYaz).basarili());
+    QCOMPARE(sayac, 1);
+    // Neither a part of the code nor its marker.
+    QCOMPARE(home.snapshot(), before);
 }
 
 void TestDurableWrite::copiesSavingAtOnceThroughFuse_data()
