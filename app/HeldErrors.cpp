@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace Tekmira {
@@ -25,8 +26,45 @@ struct sigaction previous[std::size(Crashes)]{};
 // The line that stands for a platform that never opens, while one is bound.
 const char* volatile giveUpLine = nullptr;
 struct sigaction previousAlarm{};
+// The bound, and where the start stood when it was set.
+long long boundNanoseconds = 0;
+long long startedAt = 0;
+long long queuedAtStart = 0;
 
-// Only what a signal handler may call.
+constexpr long long NanosecondsPerSecond = 1000000000;
+
+// Only what a signal handler may call, from here on.
+long long now() noexcept
+{
+    timespec at{};
+    ::clock_gettime(CLOCK_MONOTONIC, &at);
+    return at.tv_sec * NanosecondsPerSecond + at.tv_nsec;
+}
+
+// How long the main thread, where the platform opens, has waited, runnable,
+// for a processor: the second field of its scheduler statistics. -1 where
+// the kernel keeps none.
+long long queuedSoFar() noexcept
+{
+    const int file = ::open("/proc/self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return -1;
+    char text[96];
+    const ssize_t n = ::read(file, text, sizeof text - 1);
+    ::close(file);
+    if (n <= 0)
+        return -1;
+    ssize_t i = 0;
+    while (i < n && text[i] != ' ')
+        ++i;
+    if (i == n)
+        return -1;
+    long long queued = 0;
+    for (++i; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+        queued = queued * 10 + (text[i] - '0');
+    return queued;
+}
+
 void giveOutHeld(int held) noexcept
 {
     if (::lseek(held, 0, SEEK_SET) != 0)
@@ -59,6 +97,17 @@ void onCrash(int number, siginfo_t* info, void*)
 
 void onGiveUp(int)
 {
+    // A busy machine that keeps the start waiting for a processor is slow,
+    // not unreachable: that time is not the platform's, and the bound waits
+    // for the rest of it.
+    const long long queued = queuedSoFar();
+    if (queued >= 0 && queuedAtStart >= 0) {
+        const long long spent = now() - startedAt - (queued - queuedAtStart);
+        if (spent < boundNanoseconds) {
+            ::alarm(unsigned((boundNanoseconds - spent) / NanosecondsPerSecond + 1));
+            return;
+        }
+    }
     const char* line = giveUpLine;
     const int saved = crashSaved;
     if (line) {
@@ -99,9 +148,14 @@ HeldErrors::HeldErrors() noexcept
 void HeldErrors::giveUpAfter(unsigned seconds, const char* line) noexcept
 {
     giveUpLine = line;
+    boundNanoseconds = static_cast<long long>(seconds) * NanosecondsPerSecond;
+    startedAt = now();
+    queuedAtStart = queuedSoFar();
     struct sigaction action{};
     action.sa_handler = &onGiveUp;
     sigemptyset(&action.sa_mask);
+    // What the start was waiting on when the bound is looked at goes on.
+    action.sa_flags = SA_RESTART;
     if (::sigaction(SIGALRM, &action, &previousAlarm) == 0)
         ::alarm(seconds);
 }

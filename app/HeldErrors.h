@@ -25,7 +25,8 @@ public:
     // open by then (an X server that takes the connection and never
     // answers, an authority file that is a FIFO or endless), line goes to
     // the real standard error in place of what was held, and the program
-    // ends with status 1. The bound goes with release().
+    // ends with status 1. Time the start spent waiting for a processor on a
+    // busy machine does not count. The bound goes with release().
     void giveUpAfter(unsigned seconds, const char* line) noexcept;
 
 private:

@@ -233,11 +233,6 @@ void SuruklemeKlasoru::HepsiniKaldir() noexcept
         held().back()->kaldirKilitli();
 }
 
-QString SuruklemeKlasoru::yol() const
-{
-    return yol_;
-}
-
 QString SuruklemeKlasoru::dosyaYaz(const QByteArray& png)
 {
     if (png.isEmpty())

@@ -40,10 +40,7 @@ public:
     SuruklemeKlasoru(const SuruklemeKlasoru&) = delete;
     SuruklemeKlasoru& operator=(const SuruklemeKlasoru&) = delete;
 
-    // Empty until the folder is made, and when it could not be.
-    QString yol() const;
-
-    // Writes png as "QR Kodu.png" into a new folder of its own inside this
+    // Writes png as SurukleDosyaAdi into a new folder of its own inside this
     // one (made first if there is none yet), so a file an earlier drop still
     // reads is never replaced. The file's path, or empty when it could not
     // be written.
@@ -61,7 +58,7 @@ private:
     Fd ust_;        // the folder it was made in
     Fd klasor_;     // the folder itself, locked
     QByteArray ad_; // its name in ust_
-    QString yol_;
+    QString yol_;   // its path, empty while there is no folder
     int sayac_ = 0;
 };
 
@@ -70,7 +67,7 @@ private:
 QByteArray PngVerisi(const QImage& resim);
 
 // What dragging the code offers: image/png, the bytes a save writes, and a
-// text/uri-list naming the same bytes as "QR Kodu.png" in klasor (left out
+// text/uri-list naming the same bytes as SurukleDosyaAdi in klasor (left out
 // when the file cannot be written). Nothing for no picture, and nothing
 // while fewer than SurukleTaniticiPayi descriptors are free.
 std::unique_ptr<QMimeData> SuruklemeVerisi(const QImage& resim, SuruklemeKlasoru& klasor);

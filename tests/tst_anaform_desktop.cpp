@@ -3,6 +3,7 @@
 // Beyond the laid-out behaviour: copying the code, and what a screen reader
 // is told of the main and About windows.
 #include "AnaForm.h"
+#include "Capacity.h"
 #include "HakkindaForm.h"
 #include "MainWindowDriver.h"
 #include "Oracle.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -293,31 +295,37 @@ void TestAnaFormDesktop::codePictureDescribesItsCode_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("description");
-    const QString hundred = QString(100, u'a');
+    const int cut = Oracle::AciklamaSiniri;
+    const QString full = QString(cut, u'a');
     const QString smallest = Oracle::Boyutlar.front().etiket;
-    // Version 6 holds 134 bytes: room for the description's 100 characters and more.
-    const QString roomy = Oracle::Boyutlar.at(5).etiket;
+    // The first size with room for the description's cut and the longest
+    // tail here (a flag and " sonra": 13 bytes more).
+    const auto roomyRow = std::find_if(Oracle::Boyutlar.begin(), Oracle::Boyutlar.end(), [&](const auto& row) {
+        return Testing::ByteCapacityL.at(row.surum - 1) >= cut + 13;
+    });
+    QVERIFY2(roomyRow != Oracle::Boyutlar.end(), "no size holds the description's cut and more");
+    const QString roomy = roomyRow->etiket;
     QTest::addRow("short text") << "abc" << smallest << smallest + ": abc";
-    QTest::addRow("exactly the limit") << hundred << roomy << roomy + ": " + hundred;
-    QTest::addRow("one more is cut") << hundred + u'b' << roomy << roomy + ": " + hundred + u'…';
-    // The cut never falls inside a character as heard. The flag at 99-102
-    // goes whole, as a cut between code points would take it too.
-    QTest::addRow("cut before a flag") << QString(99, u'a') + QStringLiteral("🇹🇷 sonra") << roomy
-                                       << roomy + ": " + QString(99, u'a') + u'…';
-    // Where a cut between code points differs: 100 falls between the
+    QTest::addRow("exactly the limit") << full << roomy << roomy + ": " + full;
+    QTest::addRow("one more is cut") << full + u'b' << roomy << roomy + ": " + full + u'…';
+    // The cut never falls inside a character as heard. The flag just before
+    // the cut goes whole, as a cut between code points would take it too.
+    QTest::addRow("cut before a flag") << QString(cut - 1, u'a') + QStringLiteral("🇹🇷 sonra") << roomy
+                                       << roomy + ": " + QString(cut - 1, u'a') + u'…';
+    // Where a cut between code points differs: the cut falls between the
     // flag's two letters, or between a letter and its accent.
     const QString flag = QStringLiteral("🇹🇷");
     const QString accented = QStringLiteral("e\u0301"); // é as e and a combining acute
-    QTest::addRow("flag across the cut") << QString(98, u'a') + flag + u'b' << roomy
-                                         << roomy + ": " + QString(98, u'a') + u'…';
+    QTest::addRow("flag across the cut") << QString(cut - 2, u'a') + flag + u'b' << roomy
+                                         << roomy + ": " + QString(cut - 2, u'a') + u'…';
     QTest::addRow("flag ends at the cut")
-        << QString(96, u'a') + flag + u'b' << roomy << roomy + ": " + QString(96, u'a') + flag + u'…';
+        << QString(cut - 4, u'a') + flag + u'b' << roomy << roomy + ": " + QString(cut - 4, u'a') + flag + u'…';
     QTest::addRow("accent across the cut")
-        << QString(99, u'a') + accented + u'b' << roomy << roomy + ": " + QString(99, u'a') + u'…';
+        << QString(cut - 1, u'a') + accented + u'b' << roomy << roomy + ": " + QString(cut - 1, u'a') + u'…';
     QTest::addRow("accent ends at the cut")
-        << QString(98, u'a') + accented + u'b' << roomy << roomy + ": " + QString(98, u'a') + accented + u'…';
+        << QString(cut - 2, u'a') + accented + u'b' << roomy << roomy + ": " + QString(cut - 2, u'a') + accented + u'…';
     QTest::addRow("accent after the cut")
-        << QString(100, u'a') + u'\u0301' + u'b' << roomy << roomy + ": " + QString(99, u'a') + u'…';
+        << full + u'\u0301' + u'b' << roomy << roomy + ": " + QString(cut - 1, u'a') + u'…';
     QTest::addRow("lines read as one") << "ilk\nikinci" << smallest << smallest + ": ilk ikinci";
     QTest::addRow("too long for the size: no code") << QString(18, u'x') << smallest << "";
 }

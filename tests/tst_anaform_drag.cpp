@@ -4,110 +4,40 @@
 // its file lives, and what dragging leaves alone.
 #include "AnaForm.h"
 #include "Decoders.h"
-#include "FreeDescriptors.h"
+#include "DragFolder.h"
 #include "KodSurukle.h"
 #include "LimitedTextEdit.h"
 #include "Oracle.h"
 #include "PictureBox.h"
 #include "PicturesHome.h"
+#include "RecordingWindow.h"
 #include "ScopedEnv.h"
 #include "WindowRegistry.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDrag>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <memory>
-#include <optional>
-#include <vector>
 
 using namespace Tekmira;
-using Tekmira::Testing::freeDescriptors;
+using Tekmira::Testing::farEnough;
+using Tekmira::Testing::Offered;
+using Tekmira::Testing::onlyEntryIn;
 using Tekmira::Testing::PicturesHome;
-using Tekmira::Testing::SpareDescriptors;
 
 namespace {
 
-// What one drag offered, copied out of the drag before it goes.
-struct Offered {
-    QStringList formats;
-    QByteArray png;
-    QList<QUrl> urls;
-    QSize pixmap;
-};
-
-// The main window, with the drags it starts recorded instead of handed to
-// the window system.
-class RecordingForm : public AnaForm {
-public:
-    using AnaForm::AnaForm;
-    std::vector<Offered> drags;
-
-protected:
-    void SurukleBirak(QDrag* drag) override
-    {
-        const QMimeData* data = drag->mimeData();
-        drags.push_back({data->formats(), data->data("image/png"), data->urls(), drag->pixmap().size()});
-        drag->deleteLater();
-    }
-};
-
-struct Window {
-    WindowRegistry forms;
-    std::unique_ptr<RecordingForm> form = std::make_unique<RecordingForm>(forms);
-    PictureBox* resim = form->findChild<PictureBox*>("KareKodResim");
-    LimitedTextEdit* veri = form->findChild<LimitedTextEdit*>("VeriTxt");
-
-    Window()
-    {
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            qFatal("main window never shown");
-    }
-
-    void create(const QString& text)
-    {
-        veri->setPlainText(text);
-        QTest::mouseClick(form->findChild<QPushButton*>("OlusturBtn"), Qt::LeftButton);
-    }
-
-    QString save()
-    {
-        QTest::mouseClick(form->findChild<QPushButton*>("KaydetBtn"), Qt::LeftButton);
-        return form->findChild<QLabel*>("DurumTxt")->text();
-    }
-
-    // Presses at from in the picture box and moves by the given distance
-    // with the button held, then lets go.
-    void pressAndMove(QPoint from, QPoint by, Qt::MouseButton button = Qt::LeftButton)
-    {
-        QTest::mousePress(resim, button, {}, from);
-        const QPoint to = from + by;
-        QMouseEvent move(QEvent::MouseMove, to, resim->mapToGlobal(to), Qt::NoButton, button, {});
-        QApplication::sendEvent(resim, &move);
-        QTest::mouseRelease(resim, button, {}, to);
-    }
-
-    QPoint onCode() const { return resim->imageRect().center(); }
-};
-
-int farEnough()
-{
-    return QApplication::startDragDistance() + 1;
-}
+using Window = Tekmira::Testing::RecordingWindow;
 
 unsigned modeOf(const QString& path)
 {
@@ -157,7 +87,7 @@ void TestAnaFormDrag::dragOffersTheCodeAndLeavesTheRestAlone()
     QCOMPARE(offered.pixmap, QSize(85, 85));
     TEKMIRA_COMPARE_DECODED(QImage::fromData(offered.png, "PNG"), QByteArray("abc"));
 
-    // The file: the drag's name ("QR Kodu.png"), the same bytes, in a folder of the user's
+    // The file: the drag's file name, the same bytes, in a folder of the user's
     // alone inside the runtime folder.
     QCOMPARE(offered.urls.size(), 1);
     QVERIFY(offered.urls.front().isLocalFile());
@@ -238,10 +168,13 @@ void TestAnaFormDrag::withoutARuntimeFolderTheTempFolderServes()
     }();
     const std::unique_ptr<QMimeData> data = SuruklemeVerisi(code, klasor);
     QVERIFY(data);
-    QVERIFY(klasor.yol().startsWith(temp.path() + u'/'));
-    QCOMPARE(modeOf(klasor.yol()), 0700u);
+    // The drag folder is the one thing made, and in the temporary folder.
+    const QString made = onlyEntryIn(temp.path());
+    QVERIFY(!made.isEmpty());
+    QVERIFY(QDir(current.filePath("calisma")).isEmpty());
+    QCOMPARE(modeOf(made), 0700u);
     QCOMPARE(data->urls().size(), 1);
-    QVERIFY(data->urls().front().toLocalFile().startsWith(klasor.yol() + u'/'));
+    QVERIFY(data->urls().front().toLocalFile().startsWith(made + u'/'));
     QCOMPARE(contents(data->urls().front().toLocalFile()), data->data("image/png"));
     // No picture, nothing offered.
     QVERIFY(!SuruklemeVerisi(QImage(), klasor));
@@ -313,77 +246,24 @@ void TestAnaFormDrag::dragInTheRealWindowChangesNothing()
 
 void TestAnaFormDrag::withFewDescriptorsLeftNothingElseBreaks()
 {
-    // The window system receives descriptors from its server while a drag
-    // runs (X11's shared memory for the picture under the pointer, a
-    // Wayland drop's pipe), and loses its connection when it cannot: a
-    // drag may never leave it without a few.
-    constexpr int WindowSystemNeeds = 4;
+    // The drags, with from none to a few more descriptors free than a drag
+    // asks for, in a process of its own (see drag_few.cpp).
     QTemporaryDir runtime;
     ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     PicturesHome home;
     QTemporaryDir temp;
     ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
-    std::optional<Window> w(std::in_place);
-    w->create(QStringLiteral("abc"));
-
-    // In a child, whose open-file limit may be lowered without the rest of
-    // the suite feeling it.
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        const auto fail = [](int status, const char* what, int spare) {
-            std::fprintf(stderr, "%s, with %d descriptors free\n", what, spare);
-            ::_exit(status);
-        };
-        // From none free to past what the drag asks for.
-        const int most = SurukleTaniticiPayi + 4;
-        int refused = 0;
-        for (int spare = 0; spare <= most; ++spare) {
-            const std::size_t before = w->form->drags.size();
-            int left = 0;
-            {
-                const SpareDescriptors lowered(spare);
-                if (!lowered)
-                    fail(77, "the limit cannot be lowered", spare);
-                w->pressAndMove(w->onCode(), QPoint(farEnough(), 0));
-                left = freeDescriptors();
-            }
-            if (w->form->drags.size() == before) {
-                ++refused;
-                if (left != spare)
-                    fail(1, "a refused drag kept descriptors", spare);
-                if (!QDir(runtime.path()).isEmpty() || !QDir(temp.path()).isEmpty())
-                    fail(2, "a refused drag left a folder", spare);
-            } else if (left < WindowSystemNeeds) {
-                fail(3, "a drag left the window system too few descriptors", spare);
-            } else if (w->form->drags.back().urls.isEmpty()) {
-                fail(4, "a drag offered no file", spare);
-            }
-        }
-        if (refused == 0 || refused > most)
-            fail(5, "the drags were all refused, or none were; refused", refused);
-        // With descriptors to spare again, the window works on: a drag with
-        // its file, a new code, a save.
-        const std::size_t before = w->form->drags.size();
-        w->pressAndMove(w->onCode(), QPoint(farEnough(), 0));
-        if (w->form->drags.size() != before + 1 || w->form->drags.back().urls.isEmpty())
-            fail(6, "no drag once descriptors were free again", freeDescriptors());
-        w->create(QStringLiteral("yeni"));
-        const Testing::ReadBack read = Testing::decodeWithBoth(w->resim->image());
-        if (!read || read->bytes != "yeni")
-            fail(7, "no new code", freeDescriptors());
-        if (w->save() != Oracle::kaydetmeBasarili(home.pictures))
-            fail(8, "no save", freeDescriptors());
-        w.reset();
-        ::_exit(0);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedChannels);
+    helper.start(TEKMIRA_DRAGFEW, {home.pictures});
+    QVERIFY(helper.waitForFinished(30000));
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    if (helper.exitCode() == 77)
         QSKIP("the open-file limit cannot be lowered here");
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(helper.exitCode(), 0);
+    QCOMPARE(home.saved(), QStringList{Oracle::kayitAdi(1)});
     QVERIFY(QDir(runtime.path()).isEmpty());
+    QVERIFY(QDir(temp.path()).isEmpty());
 }
 
 QTEST_MAIN(TestAnaFormDrag)

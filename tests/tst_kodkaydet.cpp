@@ -64,7 +64,7 @@ void TestKodKaydet::savesAreNumberedFromOne()
     QCOMPARE(w.save(), succeeded(home.pictures));
     // The same code again is a second file, not a replacement.
     QCOMPARE(w.save(), succeeded(home.pictures));
-    w.create(text, QStringLiteral("117x117"));
+    w.create(text, Oracle::Boyutlar.at(2).etiket);
     QCOMPARE(w.save(), succeeded(home.pictures));
 
     QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2, 3}));

@@ -6,7 +6,8 @@
 # display named, with a display named that is not there, with one that
 # never answers (a silent X server, an authority file that never ends:
 # after a few seconds), and with a forced platform that cannot be opened.
-# With a platform forced that needs no display it still starts.
+# With a platform forced that needs no display it still starts, on a busy
+# machine too.
 # What Qt and the libraries say while the platform opens is held back, and
 # goes out unchanged once one opens, or first should the start crash.
 #   tst_nodisplay.sh PROGRAM START_PROBE
@@ -122,6 +123,20 @@ if [[ $status -ne 124 ]]; then
 fi
 if ! grep -qx "$said" err; then
     echo "FAIL: what was said while the platform opened was dropped:"; cat err; fail=1
+fi
+# A machine so busy that the start waits for a processor past the bound
+# (here for 8 s, behind the probe's busy threads): it is slow, not
+# unreachable, and starts all the same. Only a kernel that keeps scheduler
+# statistics tells the two apart.
+if [[ -r /proc/self/schedstat ]]; then
+    timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen TEKMIRA_PROBE_BUSY=8 \
+        LD_PRELOAD="$probe" "$program" >out 2>err
+    status=$?
+    if [[ $status -ne 124 ]] || ! grep -qx "$said" err; then
+        echo "FAIL: on a busy machine the start ended with status $status:"; cat err; fail=1
+    fi
+else
+    echo "note: no /proc/self/schedstat, the busy machine's start is not tried"
 fi
 # A crash while standard error is held: what was held goes out first, and
 # the program dies of the crash (SIGABRT).

@@ -3,6 +3,7 @@
 // The drag folder: where it may be made, what removing it may touch, what
 // a folder that cannot be used leaves, and the folders that copies which
 // died left behind.
+#include "DragFolder.h"
 #include "KodSurukle.h"
 #include "Oracle.h"
 #include "ScopedEnv.h"
@@ -26,6 +27,8 @@
 #include <optional>
 
 using namespace Tekmira;
+using Tekmira::Testing::dragFolderOf;
+using Tekmira::Testing::onlyEntryIn;
 
 namespace {
 
@@ -152,12 +155,13 @@ void TestSuruklemeKlasoru::madeOnlyInASafeFolder()
     ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
 
     std::optional<SuruklemeKlasoru> klasor(std::in_place);
-    QVERIFY(klasor->yol().isEmpty()); // nothing before the first drag
+    QVERIFY(QDir(folder).isEmpty() && QDir(temp.path()).isEmpty()); // nothing before the first drag
     const QString file = klasor->dosyaYaz(png);
-    const QString made = klasor->yol();
     QDir::setCurrent(QDir::rootPath());
+    // The one thing made, where it may be; the other folder is left alone.
+    const QString made = onlyEntryIn(usedAsIs ? folder : temp.path());
     QVERIFY(!made.isEmpty());
-    QCOMPARE(QFileInfo(made).absolutePath(), usedAsIs ? folder : temp.path());
+    QVERIFY(QDir(usedAsIs ? temp.path() : folder).isEmpty());
     QVERIFY(QFileInfo(made).fileName().startsWith(SurukleKlasoruOneki));
     struct stat info{};
     QVERIFY(::lstat(QFile::encodeName(made), &info) == 0);
@@ -201,7 +205,8 @@ void TestSuruklemeKlasoru::aNameSwappedLeadsNowhere()
         // Someone who could write where the folder lies puts a link to the
         // user's documents, or a folder of their own, in place of a folder
         // of ours.
-        swapped = wholeFolder ? klasor.yol() : QFileInfo(file).absolutePath();
+        swapped = wholeFolder ? onlyEntryIn(runtime.path()) : QFileInfo(file).absolutePath();
+        QVERIFY(!swapped.isEmpty());
         QVERIFY(QDir().rename(swapped, runtime.filePath("kenara")));
         QVERIFY(forALink ? QFile::link(documents.path(), swapped) : QDir().mkdir(swapped));
     }
@@ -297,7 +302,8 @@ void TestSuruklemeKlasoru::aNewFolderASweepTookIsGivenUp()
     QFile written(file);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), png);
-    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QFileInfo(klasor.yol()).fileName()});
+    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(dragFolderOf(file)).fileName()});
 }
 
 void TestSuruklemeKlasoru::deadCopiesFoldersGoRunningCopiesStay()
@@ -322,21 +328,23 @@ void TestSuruklemeKlasoru::deadCopiesFoldersGoRunningCopiesStay()
     {
         SuruklemeKlasoru klasor;
         QVERIFY(QFileInfo::exists(dir.filePath(dead))); // nothing before the first drag
-        QVERIFY(!klasor.dosyaYaz(png).isEmpty());
+        const QString own = dragFolderOf(klasor.dosyaYaz(png));
+        QVERIFY(!own.isEmpty());
         QVERIFY(!QFileInfo::exists(dir.filePath(dead)));
         QVERIFY(QFileInfo::exists(dir.filePath(running + "/1/" + Oracle::SurukleDosyaAdi)));
         QVERIFY(QFileInfo::exists(dir.filePath("baska-program")));
 
         // Its own folder is locked in turn, so the next copy leaves it be.
-        const int other = ::open(QFile::encodeName(klasor.yol()), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int other = ::open(QFile::encodeName(own), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         QVERIFY(other >= 0);
         QVERIFY(::flock(other, LOCK_EX | LOCK_NB) != 0);
         QCOMPARE(errno, EWOULDBLOCK);
         ::close(other);
         SuruklemeKlasoru next;
-        QVERIFY(!next.dosyaYaz(png).isEmpty());
-        QVERIFY(QFileInfo::exists(klasor.yol()));
-        QVERIFY(next.yol() != klasor.yol());
+        const QString nextOwn = dragFolderOf(next.dosyaYaz(png));
+        QVERIFY(!nextOwn.isEmpty());
+        QVERIFY(QFileInfo::exists(own));
+        QVERIFY(nextOwn != own);
     }
     ::close(lock);
     QCOMPARE(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"baska-program", running}));

@@ -32,7 +32,7 @@ def __getattr__(name):
 
 
 def saved_name(number):
-    """A save's file name for its number: "QR Kodu(1).png"."""
+    """A save's file name for its number, as the program names it."""
     return _load().SAVE_NAME_PATTERN.replace("%1", str(number))
 
 

@@ -22,6 +22,7 @@
 //
 // 77: what the case needs cannot be had here.
 
+#include "DragFolder.h"
 #include "FreeDescriptors.h"
 #include "KodSurukle.h"
 
@@ -77,13 +78,14 @@ int unusable(const char* how, bool asNobody)
         ::umask(077);
         locksFail = false;
     }
-    if (!written.isEmpty() || !klasor->yol().isEmpty())
+    if (!written.isEmpty())
         return 1;
     // Gave up at the first folder.
     if (!QDir(runtime).isEmpty() || !QDir(temp).isEmpty() || (std::strcmp(how, "locks") == 0 && locksTried != 1))
         return 2;
     // Once it can be, the next drag makes one, and it goes with its owner.
-    if (klasor->dosyaYaz(png).isEmpty() || !klasor->yol().startsWith(runtime + u'/'))
+    const QString made = Testing::dragFolderOf(klasor->dosyaYaz(png));
+    if (made.isEmpty() || made != Testing::onlyEntryIn(runtime))
         return 3;
     // A drag's own folder that cannot be opened for its file goes too.
     {
@@ -91,7 +93,7 @@ int unusable(const char* how, bool asNobody)
         if (!none || !klasor->dosyaYaz(png).isEmpty())
             return 4;
     }
-    if (QDir(klasor->yol()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) != QStringList{"1"})
+    if (QDir(made).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) != QStringList{"1"})
         return 5;
     return 0;
 }
@@ -163,8 +165,8 @@ int main(int argc, char** argv)
         return fileSystems(argv[2], argv[3], argv[4]);
     if (argc == 2 && std::strcmp(argv[1], "exit") == 0) {
         auto* klasor = new SuruklemeKlasoru;
-        klasor->dosyaYaz(png);
-        std::exit(QFileInfo::exists(klasor->yol()) ? 1 : 2);
+        const QString made = Testing::dragFolderOf(klasor->dosyaYaz(png));
+        std::exit(!made.isEmpty() && QFileInfo::exists(made) ? 1 : 2);
     }
     return 64;
 }

@@ -2,9 +2,10 @@
 // SPDX-License-Identifier: MIT
 // tekmira_oracle HEADER MODULE: writes the program's facts the tests check
 // it against, from the program's own values: the name of its files, its
-// status texts, the data box's limit, the sizes and the version. HEADER is
-// for the QtTest suite, MODULE (Python) for the end-to-end suite; a changed
-// value in the program changes both at the next build.
+// status texts, the data box's limit, where the code picture's description
+// is cut, the sizes and the version. HEADER is for the QtTest suite, MODULE
+// (Python) for the end-to-end suite; a changed value in the program changes
+// both at the next build.
 #include "AnaForm.h"
 #include "DurumMetinleri.h"
 #include "KareKod.h"
@@ -86,7 +87,8 @@ QByteArray header()
                      "namespace Tekmira::Oracle {\n\n";
     for (const Text& text : Texts)
         out += "inline const QString " + QByteArray(text.cpp) + " = QStringLiteral(" + cppLiteral(text.value) + ");\n";
-    out += "inline constexpr int VeriSiniri = " + QByteArray::number(AnaForm::VeriSiniri) + ";\n\n";
+    out += "inline constexpr int VeriSiniri = " + QByteArray::number(AnaForm::VeriSiniri) + ";\n";
+    out += "inline constexpr int AciklamaSiniri = " + QByteArray::number(AnaForm::AciklamaSiniri) + ";\n\n";
     out += "struct BoyutSatiri {\n    QString etiket;\n    int surum;\n};\n";
     out += "inline const std::array<BoyutSatiri, " + QByteArray::number(qsizetype(BoyutTablosu.size()))
            + "> Boyutlar{{\n";
@@ -111,6 +113,7 @@ QByteArray module()
     for (const Text& text : Texts)
         out += QByteArray(text.python) + " = " + pythonLiteral(text.value) + "\n";
     out += "LIMIT = " + QByteArray::number(AnaForm::VeriSiniri) + "\n";
+    out += "DESCRIPTION_LIMIT = " + QByteArray::number(AnaForm::AciklamaSiniri) + "\n";
     out += "SIZES = [\n";
     for (const BoyutSatiri& row : BoyutTablosu)
         out += "    (" + pythonLiteral(row.etiket) + ", " + QByteArray::number(row.surum) + "),\n";
