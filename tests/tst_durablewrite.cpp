@@ -8,7 +8,6 @@
 #include "SavedCode.h"
 
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -852,10 +851,7 @@ void TestDurableWrite::aHelperIsHeldFromFirstToLast()
     const auto goOn = qScopeGuard([&] { ::kill(pid_t(other.processId()), SIGCONT); });
     // Stopped: its state in /proc is T.
     const QString state = QStringLiteral("/proc/%1/stat").arg(other.processId());
-    QDeadlineTimer deadline(30000);
-    while (!readAll(state).contains(") T ") && !deadline.hasExpired())
-        QTest::qWait(10);
-    QVERIFY(readAll(state).contains(") T "));
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(state).contains(") T "), 30000);
     QStringList helpers = home.saved();
     helpers.removeIf([](const QString& name) { return isCodeName(name); });
     QCOMPARE(helpers.size(), 1);

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -185,9 +186,11 @@ void TestInfoWindows::buttonsOpenTheirWindowModally()
         firstPlace = dialog->geometry();
         firstLook = dialog->grab().toImage();
         // The main window is blocked for a screen reader too: a press of
-        // its buttons through the accessibility interface does nothing.
+        // its buttons through the accessibility interface clicks, later,
+        // and the click does nothing.
+        QSignalSpy clicked(program.button("OlusturBtn"), &QAbstractButton::clicked);
         pressAccessibly(program.button("OlusturBtn"));
-        QTest::qWait(300); // a press through the interface clicks after 100 ms
+        QTRY_COMPARE(clicked.size(), 1);
         QCOMPARE(QApplication::activeModalWidget(), dialog);
         QCOMPARE(program.main->findChild<QLabel*>("DurumTxt")->text(), Oracle::Hazir);
         QVERIFY(!program.button("KaydetBtn")->isEnabled());

@@ -46,9 +46,10 @@ struct HomeWithPictures {
 };
 
 // Opening a FIFO for reading waits for a writer, for good if none comes.
-// Should anything open this one, the guard comes as a writer after a while
-// and leaves at once, so the reader sees the end and the test goes on to
-// fail instead of hanging.
+// Should anything open this one, the guard finds the reader (a writer that
+// will not wait is refused while there is none), comes as a writer and
+// leaves at once, so the reader sees the end and the test goes on to fail
+// instead of hanging.
 class FifoGuard {
 public:
     explicit FifoGuard(QByteArray path) : path_(std::move(path))
@@ -56,12 +57,8 @@ public:
         if (::mkfifo(path_.constData(), 0600) != 0)
             qFatal("cannot make the FIFO");
         thread_ = std::thread([this] {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-            while (!done_ && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             while (!done_) {
-                // Read and write: never waits, and counts as a writer.
-                const int fd = ::open(path_.constData(), O_RDWR | O_CLOEXEC);
+                const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 if (fd >= 0) {
                     fired_ = true;
                     ::close(fd);

@@ -108,14 +108,20 @@ fi
 # Standard error a pipe whose reader has gone (SIGPIPE at the first
 # message), and no room for any file (SIGXFSZ at the drag's file): the
 # write fails and the program goes on, until SIGTERM ends it as always.
+# said TEXT: waits till the copy's probe prints TEXT; false if the copy ends
+# first or it takes longer than 10 s.
+said() {
+    for _ in $(seq 200); do
+        grep -q "$1" "$work/out" 2>/dev/null && return 0
+        kill -0 "$copy" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    return 1
+}
 # lived WHAT: waits for the probe's drag; the copy must then still run.
 lived() {
     local what=$1
-    for _ in $(seq 200); do
-        grep -q dragging "$work/out" 2>/dev/null && break
-        kill -0 "$copy" 2>/dev/null || break
-        sleep 0.05
-    done
+    said dragging
     if ! kill -0 "$copy" 2>/dev/null; then
         wait "$copy"
         echo "FAIL: $what: ended by itself, status $?"; cat "$work/out" "$work/err"; fail=1
@@ -142,7 +148,14 @@ copy=$!
 pids+=("$copy")
 lived "a file size limit of 0"
 
-# The display server goes away while the copy holds its folder.
+# The display server goes away while the copy holds its folder, in its drag.
+# in_drag WHAT: waits till the probe says the drag runs.
+in_drag() {
+    said "in the drag" && return 0
+    echo "FAIL: $1: the drag never ran"; cat "$work/out" "$work/err"
+    fail=1
+    return 1
+}
 missing() {
     if [[ -n "${CI:-}" ]]; then
         echo "FAIL: $1 is missing (tools/debian-packages.txt lists it)"; fail=1
@@ -155,8 +168,8 @@ if command -v Xvfb >/dev/null; then
     server=$!
     pids+=("$server")
     for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-    if start "$halfway" QT_QPA_PLATFORM=xcb DISPLAY=":$(cat "$work/display")"; then
-        sleep 0.3
+    if start "$halfway" QT_QPA_PLATFORM=xcb DISPLAY=":$(cat "$work/display")" \
+        && in_drag "the X server went away"; then
         kill -KILL "$server"
         wait "$server" 2>/dev/null
         ended 1 "the X server went away"
@@ -177,8 +190,8 @@ if command -v weston >/dev/null && command -v Xvfb >/dev/null; then
     for _ in $(seq 200); do [[ -S "$runtime/tekmira-test" ]] && break; sleep 0.05; done
     if [[ ! -S "$runtime/tekmira-test" ]]; then
         echo "SKIP: weston's X11 backend did not start"
-    elif start "$halfway" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=tekmira-test; then
-        sleep 0.3
+    elif start "$halfway" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=tekmira-test \
+        && in_drag "the Wayland compositor went away"; then
         kill -KILL "$compositor"
         wait "$compositor" 2>/dev/null
         # Qt's Wayland plugin ends the program with a status of its own.

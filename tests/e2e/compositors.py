@@ -17,7 +17,6 @@ import os
 import re
 import shutil
 import subprocess
-import time
 
 from desktop import check, wait_for
 
@@ -173,14 +172,14 @@ KEYSYMS = {"Escape": 0xff1b, "Super_L": 0xffeb, "Up": 0xff52, "Alt_L": 0xffe9, "
 
 def mutter_keys(s, *chords):
     """Presses each chord ("Super_L+Up") through mutter's remote desktop,
-    whose virtual keyboard is the headless seat's."""
+    whose virtual keyboard is the headless seat's; mutter takes them in
+    turn."""
     for chord in chords:
         names = chord.split("+")
         for name in names:
             _remote(s, "NotifyKeyboardKeysym", ("(ub)", (KEYSYMS[name], True)))
         for name in reversed(names):
             _remote(s, "NotifyKeyboardKeysym", ("(ub)", (KEYSYMS[name], False)))
-        time.sleep(0.1)
 
 
 BUTTON_LEFT = 0x110  # the kernel's BTN_LEFT
@@ -189,12 +188,13 @@ BUTTON_LEFT = 0x110  # the kernel's BTN_LEFT
 def _corner(s):
     # Far past the corner: the pointer stops there.
     _remote(s, "NotifyPointerMotionRelative", ("(dd)", (-5000.0, -5000.0)))
-    time.sleep(0.1)
 
 
 def _step(s, dx, dy):
+    """Moves the pointer; returns once the program has heard of every
+    window the pointer entered or left on the way."""
     _remote(s, "NotifyPointerMotionRelative", ("(dd)", (float(dx), float(dy))))
-    time.sleep(0.03)
+    caught_up(s)
 
 
 def mutter_find(s, title, step=40):
@@ -213,28 +213,56 @@ def mutter_find(s, title, step=40):
             _step(s, direction * step, 0)
             x += direction * step
             if pointer_over(s) == title:
-                time.sleep(0.2)
-                if pointer_over(s) == title:
-                    return x, y
+                return x, y
     raise AssertionError(f"the pointer found no place over {title!r}")
+
+
+def mutter_onto_content(s, title):
+    """Moves the pointer, over the program's window with this title, off
+    the frame Qt draws and onto the window's contents, near its top edge:
+    a press on the frame is the start of a move, which mutter carries out
+    only if the program's request for it comes before the release."""
+    log = protocol(s)
+    surface = next((sid for sid, t in _titles(log).items() if t == title), None)
+    check(surface, f"no window titled {title!r} in the program's log")
+    # The contents are what Qt marks opaque; the frame around them is not.
+    content = re.findall(rf"-> wl_region[@#](\d+)\.add\((-?\d+), (-?\d+), (\d+), (\d+)\)\n.*"
+                         rf"-> wl_surface[@#]{surface}\.set_opaque_region\(wl_region[@#]\1\)", log)
+    check(content, f"the program marked no part of {title!r} opaque")
+    left, top, width, height = (int(v) for v in content[-1][1:])
+    x, y = pointer_at(s)
+    _step(s, min(max(x, left + 8), left + width - 8) - x, top + 8 - y)
+    check(pointer_over(s) == title, f"the pointer left {title!r} on its way onto the contents")
 
 
 def mutter_leave_upwards(s, title, step=4):
     """Moves the pointer up until it has left the window with this title."""
     for _ in range(SCREEN[1] // step):
         if pointer_over(s) != title:
-            time.sleep(0.2)
-            if pointer_over(s) != title:
-                return
+            return
         _step(s, 0, -step)
     raise AssertionError(f"the pointer did not leave {title!r}")
 
 
-def mutter_click(s):
-    """Clicks where the pointer is."""
-    for pressed in (True, False):
-        _remote(s, "NotifyPointerButton", ("(ib)", (BUTTON_LEFT, pressed)))
-        time.sleep(0.05)
+def mutter_click(s, held=None):
+    """Clicks where the pointer is, as a hand does, the button held till the
+    program has answered the press: held names what the answer is and tells
+    whether it has come. A program asks for a window to be brought to the
+    front with the serial of the input it had last, and mutter grants that
+    for a press, not for a release."""
+    _remote(s, "NotifyPointerButton", ("(ib)", (BUTTON_LEFT, True)))
+    if held is not None:
+        what, answered = held
+        wait_for(what, answered)
+    _remote(s, "NotifyPointerButton", ("(ib)", (BUTTON_LEFT, False)))
+
+
+def activations(s, title):
+    """How often the program has asked for its window with this title to be
+    brought to the front."""
+    log = protocol(s)
+    surface = next((sid for sid, t in _titles(log).items() if t == title), None)
+    return len(re.findall(rf"-> xdg_activation_v1[@#]\d+\.activate\(.*, wl_surface[@#]{surface}\)", log))
 
 
 def _open_remote(s):
@@ -263,10 +291,45 @@ def _remote(s, method, args):
                   parameters, None, Gio.DBusCallFlags.NONE, 10000, None)
 
 
+# ---- both -------------------------------------------------------------------
+
+SHIFT = 42  # the evdev code of the left Shift key
+
+
+def caught_up(s):
+    """Taps Shift, a key no window minds, and waits till the program has
+    it. A compositor handles its input in turn and tells the program in
+    turn: whatever it made of the keys and the pointer before (a window
+    entered or left, the keyboard given to another window, a new size),
+    the program has been told by then. The program must hold the keyboard,
+    and have nothing to answer to what came before: a window it brings to
+    the front with the serial of the input before would then be refused as
+    late."""
+    released = re.compile(rf"wl_keyboard[@#]\d+\.key\(\d+, \d+, {SHIFT}, 0\)")
+    before = len(released.findall(protocol(s)))
+    if s.kind == "kwin":
+        kwin_key(s, SHIFT)
+    else:
+        mutter_keys(s, "Shift_L")
+    wait_for(f"the program to be told of a Shift let go on {s.kind}",
+             lambda: len(released.findall(protocol(s))) > before)
+
+
+def answered_maximise(s, width):
+    """Whether the program has answered (acknowledged) the compositor's
+    configure as wide as the screen: what it made of the maximise is done."""
+    log = protocol(s)
+    asked = re.findall(rf"xdg_toplevel[@#]\d+\.configure\({width}, .*\n.*xdg_surface[@#](\d+)\.configure\((\d+)\)",
+                       log)
+    return any(re.search(rf"-> xdg_surface[@#]{surface}\.ack_configure\({serial}\)", log) for surface, serial in asked)
+
+
 # ---- the program's protocol log ------------------------------------------
 
-def protocol(s):
-    with open(s.log_files["tekmira"], errors="replace") as f:
+def protocol(s, name="tekmira"):
+    """The protocol log of the program (or of another client the session
+    started with WAYLAND_DEBUG=client, by its name)."""
+    with open(s.log_files[name], errors="replace") as f:
         return f.read()
 
 
@@ -305,9 +368,19 @@ def keyboard_focus(s):
     return entries[-1] if entries else None
 
 
-def pointer_over(s):
-    """The title of the program's window the pointer is over, if any."""
-    log = protocol(s)
+def pointer_at(s):
+    """Where the pointer is on the program's window it is over, in that
+    window's own coordinates."""
+    places = re.findall(r"wl_pointer[@#]\d+\.(?:enter\(\d+, wl_surface[@#]\d+, |motion\(\d+, )"
+                        r"(-?[\d.]+), (-?[\d.]+)\)", protocol(s))
+    check(places, "the pointer was never over the program's windows")
+    return tuple(round(float(v)) for v in places[-1])
+
+
+def pointer_over(s, name="tekmira"):
+    """The title of the program's window (or another client's) the pointer
+    is over, if any."""
+    log = protocol(s, name)
     crossings = re.findall(r"wl_pointer[@#]\d+\.(enter|leave)\(\d+, wl_surface[@#](\d+)", log)
     if not crossings or crossings[-1][0] == "leave":
         return None

@@ -397,7 +397,12 @@ class Session:
         # wtype's keyboard stays in the seat while it waits; the keys are
         # each typed by a wtype of their own.
         self.spawn("wtype", ["wtype", "-s", str(3600 * 1000)])
-        self.pointer = self.spawn("tekmira_pointer", [self.pointer_helper, *map(str, SCREEN)],
+        # The pointer's places are those of the layout, whose size is the
+        # screen's at the output's scale.
+        width, height = getattr(self, "screen", SCREEN)
+        scale = getattr(self, "scale", None) or 1
+        self.layout = (round(width / scale), round(height / scale))
+        self.pointer = self.spawn("tekmira_pointer", [self.pointer_helper, *map(str, self.layout)],
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
         ready = self.pointer.stdout.readline().strip()
         if ready != "ready":
@@ -652,16 +657,19 @@ class Session:
         else:
             self._pointer(f"move {x} {y}")
 
-    def click(self, x, y, button=1, repeat=1):
+    def click(self, x, y, button=1):
         if self.server == X11:
-            self.xdotool("mousemove", x, y, "click", "--repeat", repeat, "--delay", 80, button)
+            self.xdotool("mousemove", x, y, "click", button)
             return
         self.move(x, y)
-        for i in range(repeat):
-            if i:
-                time.sleep(0.08)
-            self._pointer(f"press {button}")
-            self._pointer(f"release {button}")
+        self._pointer(f"press {button}")
+        self._pointer(f"release {button}")
+
+    def pointer_events(self):
+        """How many pointer events (entries, motions, buttons) the program
+        has been told of on Wayland, from its protocol log."""
+        with open(self.log_files["tekmira"], errors="replace") as f:
+            return len(re.findall(r"wl_pointer[@#]\d+\.(?:enter|motion|button)\(", f.read()))
 
     def drag(self, path, taken=None, button=1):
         """Presses at the first point, moves through the others, and releases
@@ -765,8 +773,20 @@ class Session:
         place = self.window_geometry(title, pid)
         if self.kind == "sway":
             # Sway's tree shows the new place at once, but its pointer finds
-            # the window there only once the move has been carried out.
-            time.sleep(0.5)
+            # the window there only once the move has been carried out: the
+            # pointer goes there till the window's client (its protocol log)
+            # is told it is over the window, and then off every window.
+            import compositors
+            client = "tekmira" if pid in (None, self.program.pid) else next(
+                name for name, process in self.started if process.pid == pid)
+            nudges = itertools.cycle([(2, 2), (3, 3)])
+
+            def found():
+                dx, dy = next(nudges)
+                self.move(place[0] + dx, place[1] + dy)
+                return compositors.pointer_over(self, client) == title
+            wait_for(f"sway's pointer to find {title} at its new place", found)
+            self.move(self.layout[0] - 1, self.layout[1] - 1)
         elif self.server == X11 and pid is None and self.app is not None:
             # The bus gives places on the X screen as the program last heard
             # of them.

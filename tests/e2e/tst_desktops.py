@@ -8,7 +8,6 @@ application on the accessibility bus; closing ends the program with 0.
 
 import os
 import re
-import time
 
 import pytest
 
@@ -88,7 +87,7 @@ def test_main_window(plasma_gnome):
     else:
         mutter_keys(s, "Super_L+Up")
     wait_for("the compositor to ask for a maximise", lambda: asked_to_maximise(s, compositors.SCREEN[0]))
-    time.sleep(0.5)
+    wait_for("the program to answer the maximise", lambda: compositors.answered_maximise(s, compositors.SCREEN[0]))
     expect_size(s, main.frame, (512, 289), "the main window after a maximise")
     if s.kind == "kwin":
         place = kwin_window(s, MAIN)
@@ -137,7 +136,7 @@ def test_info_window(plasma_gnome, which, maker):
             check(abs(centre - over) <= 2, f"{title} is not centred over the main window: {dialog}, {owner}")
         wait_for(f"{title} to have the focus", lambda: kwin_window(s, title)["active"])
         kwin_do(s, title, "w.setMaximize(true, true)")
-        time.sleep(0.5)
+        compositors.caught_up(s)
         expect_size(s, window, size, f"{title} after a maximise")
         # The user clicks the main window beside the information window;
         # where the compositor knows it modal (xdg-dialog) the dialog keeps
@@ -147,17 +146,19 @@ def test_info_window(plasma_gnome, which, maker):
         entries = len(compositors.keyboard_entries(s))
         s.click(*beside)
         wait_for("the pointer over the main window", lambda: compositors.pointer_over(s) == MAIN)
-        if not compositors.offers(s, "xdg_wm_dialog_v1"):
+        if compositors.offers(s, "xdg_wm_dialog_v1"):
+            # Whatever KWin made of the click, the program knows now.
+            compositors.caught_up(s)
+        else:
             wait_for("the click to give the main window the keyboard",
                      lambda: MAIN in compositors.keyboard_entries(s)[entries:])
-        time.sleep(0.3)
         wait_for(f"{title} with the focus after a click on the main window",
                  lambda: kwin_window(s, title)["active"] and compositors.keyboard_focus(s) == title)
         compositors.kwin_key(s, compositors.ESCAPE)
     else:
         wait_for(f"{title} to have the keyboard", lambda: compositors.keyboard_focus(s) == title)
         mutter_keys(s, "Super_L+Up")
-        time.sleep(0.5)
+        compositors.caught_up(s)
         expect_size(s, window, size, f"{title} after a maximise")
         if compositors.offers(s, "xdg_wm_dialog_v1"):
             # The user clicks the main window just above the modal dialog
@@ -166,12 +167,16 @@ def test_info_window(plasma_gnome, which, maker):
             print(f"mutter: {title} under the pointer at {compositors.mutter_find(s, title)}")
             compositors.mutter_leave_upwards(s, title)
             compositors.mutter_click(s)
-            time.sleep(0.5)
+            # Whatever mutter made of the click, the program knows now.
+            compositors.caught_up(s)
         else:
             # The user clicks the main window, where the information
             # window leaves it free: the information window comes back.
             print(f"mutter: the main window under the pointer at {compositors.mutter_find(s, MAIN)}")
-            compositors.mutter_click(s)
+            compositors.mutter_onto_content(s, MAIN)
+            asked = compositors.activations(s, title)
+            compositors.mutter_click(s, held=(f"the program to bring {title} back", lambda:
+                                              compositors.activations(s, title) > asked))
         wait_for(f"{title} back, with the keyboard", lambda: compositors.keyboard_focus(s) == title)
         mutter_keys(s, "Escape")
     s.window_gone(title)

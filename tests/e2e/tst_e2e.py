@@ -8,13 +8,12 @@ as a screen reader drives it, and with real input where the bus cannot act.
 import os
 import re
 import subprocess
-import time
 import urllib.parse
 
 import pytest
 
 import facts
-from desktop import X11, Failure, check, extents, find, press, role, states, text_of, wait_for
+from desktop import X11, Failure, check, extents, find, press, role, run, states, text_of, wait_for
 
 MAIN = "Tekmira"
 CAPACITY = "QR Kodu Veri Kapasitesi"
@@ -181,6 +180,19 @@ def wm_caught_up(s, wid):
     return wait_for("the window manager to handle a move", lambda: s.x_geometry(wid) != before and s.x_geometry(wid))
 
 
+def xfwm4_double_click_time(s):
+    """The milliseconds within which xfwm4 takes two clicks for a double
+    click: its setting on the session's settings bus, or where that has
+    none, xfwm4's own default."""
+    asked = run(["xfconf-query", "-c", "xfwm4", "-p", "/general/double_click_time"], s.env)
+    if asked.returncode == 0:
+        return int(asked.stdout)
+    with open("/usr/share/xfwm4/defaults") as f:
+        found = re.search(r"^double_click_time=(\d+)$", f.read(), re.MULTILINE)
+    check(found, "xfwm4's defaults name no double-click time")
+    return int(found.group(1))
+
+
 def expect_no_maximise(s, wid):
     flags, functions, decorations = motif(s, wid)
     check(flags & 3 == 3 and not functions & MWM_FUNC_MAXIMIZE and not decorations & MWM_DECOR_MAXIMIZE,
@@ -193,10 +205,12 @@ def expect_no_maximise(s, wid):
         print("openbox allows:", allowed.split("=")[1].strip())
         return
     check("_NET_WM_ACTION_MAXIMIZE" not in allowed, f"the window manager may maximise it: {allowed}")
-    # A double click on the title bar maximises a window that may be.
+    # A double click on the title bar maximises a window that may be: the
+    # second click well within xfwm4's double-click time of the first.
     top = int(s.x_prop(wid, "_NET_FRAME_EXTENTS").split("=")[1].split(",")[2])
     gx, gy, _, _ = s.x_geometry(wid)
-    s.xdotool("mousemove", gx + 100, gy - top // 2, "click", "--repeat", "2", "--delay", "80", 1)
+    gap = xfwm4_double_click_time(s) // 5
+    s.xdotool("mousemove", gx + 100, gy - top // 2, "click", "--repeat", "2", "--delay", gap, 1)
     geometry = wm_caught_up(s, wid)
     check(geometry[2:] == (512, 289), f"maximised: {geometry}")
 
@@ -205,9 +219,13 @@ def expect_tooltip(s, control, text):
     """The pointer rests on the control, and its tip shows."""
     x, y, w, h = s.on_screen(control)
     # Moving onto it, as a hand does: a tip waits for the pointer to move
-    # over the control, and entering it is not enough everywhere.
+    # over the control, and entering it is not enough everywhere. On
+    # Wayland the program is told of the entry before it moves on; the X
+    # server tells of a motion with every entry.
+    told = s.pointer_events()
     s.move(x + w // 2 - 4, y + h // 2 - 4)
-    time.sleep(0.1)
+    if s.server != X11:
+        wait_for("the program to be told of the pointer", lambda: s.pointer_events() > told)
     s.move(x + w // 2, y + h // 2)
     wait_for(f"the tip {text!r}", lambda: any(
         win is not None and role(win) == "tool tip" and win.name == text and "showing" in states(win)
@@ -448,11 +466,16 @@ def move_off_main(s, title):
 
 def expect_main_blocked(s, main):
     """The main window's buttons do not react while a modal window is open."""
-    press(main.olustur)
     if s.can("seat"):
+        told = s.pointer_events()
         x, y, w, h = s.on_screen(main.olustur)
         s.click(x + w // 2, y + h // 2)
-    time.sleep(0.5)  # a press through the bus clicks after 100 ms
+        if s.server != X11:
+            wait_for("the program to be told of the click", lambda: s.pointer_events() > told)
+    # A press through the bus holds the button down till it clicks, 100 ms
+    # later.
+    press(main.olustur)
+    wait_for("the press through the bus to click", lambda: "pressed" not in states(main.olustur))
     check(main.status() == facts.READY, f"the blocked main window reacted: {main.status()!r}")
     check(not main.enabled(main.kaydet), "the blocked main window enabled Kaydet")
 
@@ -588,6 +611,9 @@ def drag_path(s, main, target):
 
 def start_drop_target(s, drop_target, out):
     env = dict(s.env, QT_QPA_PLATFORM="xcb" if s.server == X11 else "wayland")
+    if s.server != X11:
+        # Its protocol log shows where the pointer is.
+        env["WAYLAND_DEBUG"] = "client"
     target = s.spawn("tekmira_droptarget", [drop_target, out], env=env)
     wait_for("the drop target's window", lambda: target.poll() is None and s.window_geometry("drop-target", target.pid))
     return target

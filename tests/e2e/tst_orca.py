@@ -53,6 +53,17 @@ HISTORY_HANDLERS = ("repeatLastNotificationMessageHandler", "present_last_notifi
 ORCA_MODIFIER_MASK = 1 << 8
 EVERY_MODIFIER_MASK = 0x1FF  # Orca's defaultModifierMask: Shift to Orca
 
+# Every key event Orca has finished with: its debug log closes each so,
+# in Orca 43 and 48 alike.
+KEY_RELEASE_TAKEN = re.compile(r"\^{5} PROCESS ATSPI_KEY_RELEASED_EVENT")
+
+# What Orca says for one change it says in one breath, as the events for it
+# come in; nothing tells that it is done. Its debug log records every event
+# it takes and every word it says, so once the log has stood still this long,
+# anything more would be a second breath. It must be a pause: what is checked
+# is that nothing more comes.
+BREATH = 1.5
+
 
 class Orca:
     def __init__(self, s, history_key=False):
@@ -99,6 +110,12 @@ class Orca:
         os.chmod(pgrep, 0o755)
         self.orca = s.spawn("orca", ["orca", "--debug-file", terminal, "--user-prefs", prefs],
                             start_new_session=True)
+        # Orca takes a press of the key it took last as a second press within
+        # this many seconds of it (its doubleClickTimeout, which no user
+        # setting changes).
+        from orca import settings
+        self.double_press = settings.doubleClickTimeout
+        self.releases = 0
         # Orca greets the user once it listens to the bus.
         self.wait("Orca to start", lambda u: u == "Screen reader on", since=0, timeout=30)
 
@@ -161,13 +178,25 @@ class Orca:
     def expect(self, text, since, timeout=10):
         return self.wait(repr(text), lambda u: u == text, since, timeout)
 
+    def breath(self):
+        """Waits till Orca's log has stood still for BREATH seconds."""
+        seen = [os.path.getsize(self.log) if os.path.exists(self.log) else 0, time.monotonic()]
+
+        def still():
+            self._running(self.orca, "orca")
+            size, now = os.path.getsize(self.log), time.monotonic()
+            if size != seen[0]:
+                seen[:] = [size, now]
+            return now - seen[1] >= BREATH
+        wait_for(f"Orca to go quiet for {BREATH} s", still, timeout=30)
+
     def heard_in_full(self, what, heard, since):
         """Waits for an utterance after the mark since for which heard() is
         true; whatever Orca adds comes in the same breath, and nothing stops
         it (Orca stops speaking at every key pressed). Returns what it said
         from there on."""
         self.wait(what, heard, since)
-        time.sleep(1.5)
+        self.breath()
         told = self.said()[since:]
         start = next(i for i, u in enumerate(told) if heard(u))
         # The same utterances among every stop and utterance.
@@ -177,18 +206,31 @@ class Orca:
         check(None not in after, f"Orca was stopped while saying {what}: {after}")
         return told[start:]
 
+    def keys_taken(self):
+        if not os.path.exists(self.log):
+            return 0
+        with open(self.log, errors="replace") as f:
+            return len(KEY_RELEASE_TAKEN.findall(f.read()))
+
     def keys(self, *keys):
         self.s.xdotool("key", "--delay", "80", *keys)
+        # Each key of each chord ("ctrl+Return") is let go.
+        self.releases += sum(len(chord.split("+")) for chord in keys)
 
     def command(self, key, times=1):
         """Orca's modifier (the keypad's Insert) held, key pressed times.
         Orca counts a press of a key that reads as the one before (KP_Enter
-        as Return) within half a second as a second press; a user's command
-        comes later than that after other keys."""
-        time.sleep(0.6)
+        as Return) within its double-press time as a second press; a user's
+        command comes later than that after other keys: the wait starts once
+        Orca has taken every key let go before."""
+        wait_for("Orca to take the keys pressed before",
+                 lambda: self.keys_taken() >= self.releases)
+        time.sleep(self.double_press)
         # One xdotool for all the presses: a second press must follow the
-        # first within that half second, however busy the machine.
-        self.s.xdotool("keydown", "KP_Insert", "key", "--delay", "100", *[key] * times, "keyup", "KP_Insert")
+        # first well within the double-press time, however busy the machine.
+        delay = round(self.double_press * 1000 / 5)
+        self.s.xdotool("keydown", "KP_Insert", "key", "--delay", delay, *[key] * times, "keyup", "KP_Insert")
+        self.releases += times + 1
 
 
 def listening(x11, history_key=False):
@@ -239,7 +281,7 @@ def test_help_button_said_once(orca):
     focus(orca, HELP_NAME, "push button")
     heard = orca.wait("the button's name", lambda u: u.startswith(HELP_NAME), since)
     # Whatever Orca adds to the same object comes in the same breath.
-    time.sleep(1.5)
+    orca.breath()
     told = " ".join(orca.said()[since:])
     check(told.count(HELP_NAME) == 1, f"the name said {told.count(HELP_NAME)} times: {orca.said()[since:]}")
     check(f"{HELP_NAME}?" not in told, f"its tooltip was read as well: {orca.said()[since:]}")
@@ -302,10 +344,13 @@ def test_notification_history(orca_with_history_key):
 
     since = orca.mark()
     orca.command(HISTORY_KEY)
-    # Said again from the history; an empty entry would be a bare pause.
-    # Orca 48 adds how long ago it came ("85x85: abc 1 saniye önce").
-    time.sleep(1.5)
-    given = [u for u in orca.said()[since:] if u == described("abc") or u.startswith(described("abc") + " ")]
+    # Said again from the history, once; an empty entry would be a bare
+    # pause. Orca 48 adds how long ago it came ("85x85: abc 1 saniye önce").
+    def history(u):
+        return u == described("abc") or u.startswith(described("abc") + " ")
+    orca.wait("the last notification again", history, since)
+    orca.breath()
+    given = [u for u in orca.said()[since:] if history(u)]
     check(len(given) == 1, f"the history gave {orca.said()[since:]}")
 
 
@@ -315,7 +360,8 @@ def test_f1_heard_in_full_and_escape_heard(orca):
     focus went back is heard."""
     focus(orca, "Veri", "text")
     orca.wait("the data box", lambda u: u.startswith("Veri"), 0)
-    time.sleep(1)
+    # All Orca says of the data box is said before F1.
+    orca.breath()
     since = orca.mark()
     # Let go as quickly as xdotool does it, 40 ms after the press: opened
     # with the press, the window was cut off by Orca 48's stop for it.

@@ -58,8 +58,11 @@ echo "the fresh copy's package and its cmake --install are complete"
 
 # The same release made again elsewhere, later, by a builder with a tighter
 # umask, and without the tests (the first copy ran them), which build nothing
-# the package holds.
-sleep 2
+# the package holds. Later by the clock: past the second the first package was
+# written in (a package's times are whole seconds), so that a time of the
+# making that leaks into it differs.
+made=$(stat -c %Y "$deb")
+while (($(date +%s) <= made)); do sleep 0.1; done
 second=$scratch/two/somewhere/else/tekmira
 copy "$second" 077
 again=$(DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }nocheck" package "$second" 077)

@@ -38,6 +38,12 @@ void drag(QWidget* window)
     QApplication::sendEvent(picture, &press);
     std::printf("dragging\n");
     std::fflush(stdout);
+    // Told at the first turn of an event loop: the drag's own, where the
+    // window system runs the drag.
+    QTimer::singleShot(0, qApp, [] {
+        std::printf("in the drag\n");
+        std::fflush(stdout);
+    });
     // Where the window system runs the drag itself, this returns only once
     // the drag is over.
     QMouseEvent move(QEvent::MouseMove, to, picture->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
