@@ -2,16 +2,15 @@
 // SPDX-License-Identifier: MIT
 #include "Capacity.h"
 #include "Decoders.h"
+#include "DropText.h"
 #include "KareKod.h"
 #include "MainWindowDriver.h"
 #include "Oracle.h"
-
 #include "StatusLabel.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
-#include <QMimeData>
 #include <QTest>
 
 using namespace Tekmira;
@@ -154,18 +153,9 @@ void TestBadInput::badTextNeverBreaksTheWindow()
         for (const QChar c : entered)
             QTest::sendKeyEvent(QTest::Click, w.veri, Qt::Key_unknown, QString(c), Qt::NoModifier);
         break;
-    case Route::Drop: {
-        QMimeData data;
-        data.setText(entered);
-        const QPoint at = w.veri->cursorRect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.veri->viewport(), &enter);
-        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.veri->viewport(), &move);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.veri->viewport(), &drop);
+    case Route::Drop:
+        dropText(w.veri, entered);
         break;
-    }
     case Route::Document:
         QTextCursor(w.veri->document()).insertText(entered);
         break;
