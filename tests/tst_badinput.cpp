@@ -20,8 +20,9 @@ namespace {
 
 // How the text reaches the data box.
 // Document: written into the document itself, round the box's own ways
-// in, as undo and redo do.
-enum class Route { Paste, InputMethod, Typed, Drop, Document };
+// in, as undo and redo do; Parted: so written, and then its first
+// character taken out again, half a pair for an emoji.
+enum class Route { Paste, InputMethod, Typed, Drop, Document, Parted };
 
 const QString EmptyMessage = Oracle::VeriBos;
 
@@ -100,6 +101,8 @@ void TestBadInput::badTextNeverBreaksTheWindow_data()
     QTest::addRow("lone high surrogate, dropped") << high << Route::Drop << smallest << "ab" << QByteArray("ab");
     QTest::addRow("lone high surrogate, into the document")
         << high << Route::Document << smallest << "ab" << QByteArray("ab");
+    QTest::addRow("pair parted in the document")
+        << QStringLiteral("\U0001F600z") << Route::Parted << smallest << "z" << QByteArray("z");
     const QString low = QString(QChar(0xDC00)) + u'z';
     QTest::addRow("lone low surrogate") << low << Route::Paste << smallest << "z" << QByteArray("z");
     // Whole pairs stay, beside the halves that go.
@@ -157,14 +160,22 @@ void TestBadInput::badTextNeverBreaksTheWindow()
         dropText(w.veri, entered);
         break;
     case Route::Document:
-        QTextCursor(w.veri->document()).insertText(entered);
+    case Route::Parted: {
+        QTextCursor cursor(w.veri->document());
+        cursor.insertText(entered);
+        if (route == Route::Parted) {
+            cursor.setPosition(0);
+            cursor.setPosition(1, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
         break;
+    }
     }
     QCOMPARE(w.veri->length(), held.size());
     QVERIFY(w.veri->text() == held); // QCOMPARE would print a megabyte
     // Taken out before the document sees it, on the box's own ways in: the
     // change keeps its undo step.
-    if (route != Route::Document && !held.isEmpty())
+    if (route != Route::Document && route != Route::Parted && !held.isEmpty())
         QVERIFY(w.veri->document()->isUndoAvailable());
 
     QTest::mouseClick(w.olustur, Qt::LeftButton);
