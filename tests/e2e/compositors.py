@@ -53,8 +53,11 @@ def _start_kwin(s):
     # its fake input for any client (the session's keyboard and pointer).
     env = dict(s.env, KWIN_COMPOSE="Q", QT_QPA_PLATFORM="offscreen", KWIN_WAYLAND_NO_PERMISSION_CHECKS="1",
                QT_LOGGING_RULES="kwin_scripting.debug=true;js.debug=true")
-    kwin = s.spawn("kwin_wayland", [copy, "--virtual", "--socket", socket, "--width", str(SCREEN[0]),
-                                    "--height", str(SCREEN[1]), "--no-lockscreen", "--no-global-shortcuts"],
+    screen = getattr(s, "screen", SCREEN)
+    if getattr(s, "scale", None):
+        _kwin_output_config(s, screen, s.scale)
+    kwin = s.spawn("kwin_wayland", [copy, "--virtual", "--socket", socket, "--width", str(screen[0]),
+                                    "--height", str(screen[1]), "--no-lockscreen", "--no-global-shortcuts"],
                    env=env)
     _wait_socket(s, kwin, "kwin_wayland", socket)
     wait_for("KWin's scripting on the bus", lambda: kwin_script(s, "result = 1;", timeout=5) == 1, timeout=20)
@@ -65,6 +68,19 @@ def _start_kwin(s):
     if ready != "ready":
         s._fail_start("tekmira_fakeinput", f"said {ready!r}")
     s.env["XDG_CURRENT_DESKTOP"] = "KDE"
+
+
+def _kwin_output_config(s, screen, scale):
+    """KWin's own record of the virtual output (what Plasma's display
+    settings write), with the scale. kwin_wayland --scale only makes the
+    output that much larger: without a record KWin gives it the scale 1.
+    KWin 5.27 reads no such record (its scales come from KScreen)."""
+    output = {"connectorName": "Virtual-0", "mode": {"width": screen[0], "height": screen[1], "refreshRate": 60000},
+              "scale": scale, "transform": "Normal"}
+    setup = {"lidClosed": False, "outputs": [{"enabled": True, "outputIndex": 0, "position": {"x": 0, "y": 0},
+                                              "priority": 0}]}
+    with open(os.path.join(s.env["XDG_CONFIG_HOME"], "kwinoutputconfig.json"), "w") as f:
+        json.dump([{"name": "outputs", "data": [output]}, {"name": "setups", "data": [setup]}], f)
 
 
 def _start_mutter(s):
@@ -233,6 +249,44 @@ def mutter_onto_content(s, title):
     x, y = pointer_at(s)
     _step(s, min(max(x, left + 8), left + width - 8) - x, top + 8 - y)
     check(pointer_over(s) == title, f"the pointer left {title!r} on its way onto the contents")
+
+
+def _pointer_in_window(s):
+    """Where the program was last told the pointer is in its window."""
+    at = re.findall(r"wl_pointer[@#]\d+\.(?:enter\(\d+, wl_surface[@#]\d+, |motion\(\d+, )([-\d.]+), ([-\d.]+)\)",
+                    protocol(s))
+    check(at, "the program heard no place of the pointer")
+    return tuple(float(v) for v in at[-1])
+
+
+def mutter_window(s, title):
+    """Where mutter shows the program's window with this title, as x, y,
+    width, height on the screen. Mutter tells no client, but the program
+    hears where the pointer is in its window: the pointer found over it
+    (mutter_find) less that point is the corner of its surface, and the
+    window is the part of the surface the program named its window (Qt's
+    frame in, its shadow out). Measured at two points a step apart, to be
+    sure the pointer moved as far as it was told."""
+    x, y = mutter_find(s, title)
+    corners = []
+    for dx in (0, 8, -16):
+        if dx:
+            _step(s, dx, 0)
+            x += dx
+            if pointer_over(s) != title:
+                continue
+        lx, ly = _pointer_in_window(s)
+        corners.append((round(x - lx), round(y - ly)))
+    check(len(corners) >= 2 and len(set(corners)) == 1,
+          f"the pointer did not move as told over {title!r}: its surface's corner at {corners}")
+    log = protocol(s)
+    surface = next(sid for sid, name in _titles(log).items() if name == title)
+    xdg = re.findall(rf"-> xdg_wm_base[@#]\d+\.get_xdg_surface\(new id xdg_surface[@#](\d+), "
+                     rf"wl_surface[@#]{surface}\)", log)[-1]
+    geometry = re.findall(rf"-> xdg_surface[@#]{xdg}\.set_window_geometry\((-?\d+), (-?\d+), (\d+), (\d+)\)", log)
+    check(geometry, f"the program named no window geometry for {title!r}")
+    gx, gy, gw, gh = (int(v) for v in geometry[-1])
+    return corners[0][0] + gx, corners[0][1] + gy, gw, gh
 
 
 def mutter_leave_upwards(s, title, step=4):

@@ -14,7 +14,7 @@ import pytest
 import compositors
 import facts
 from compositors import kwin_do, kwin_window, mutter_keys
-from desktop import check, extents, press, wait_for
+from desktop import check, extents, press, states, wait_for
 from tst_e2e import MAIN, Main, info, open_info, save, size
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
@@ -114,6 +114,10 @@ def test_info_window(plasma_gnome, which, maker):
     _, title, size, _ = info(which, maker)
     s.start()
     main = Main(s)
+    if s.kind == "mutter":
+        # Found before the dialog opens: mutter lets the pointer onto no
+        # window a modal dialog blocks.
+        owner = compositors.mutter_window(s, MAIN)
     _, window = open_info(s, main, which, maker)
     expect_size(s, window, size, title)
     protocol = compositors.protocol(s)
@@ -157,6 +161,24 @@ def test_info_window(plasma_gnome, which, maker):
         compositors.kwin_key(s, compositors.ESCAPE)
     else:
         wait_for(f"{title} to have the keyboard", lambda: compositors.keyboard_focus(s) == title)
+        dialog = compositors.mutter_window(s, title)
+        offset = [dialog[i] + dialog[i + 2] / 2 - (owner[i] + owner[i + 2] / 2) for i in (0, 1)]
+        print(f"mutter: {title} at {dialog}, the main window at {owner}; centre from centre {offset}")
+        if compositors.offers(s, "xdg_wm_dialog_v1"):
+            # A modal dialog, which mutter places itself over the window it
+            # belongs to: centred across (odd sides leave half a pixel to
+            # round), and wholly over it, a third of the room above it and
+            # two thirds below ("visually centred", mutter 48).
+            check(abs(offset[0]) <= 2 and dialog[1] >= owner[1]
+                  and dialog[1] + dialog[3] <= owner[1] + owner[3],
+                  f"{title} is not over the main window, centred across: {dialog}, {owner}")
+            print(f"mutter: {title} {dialog[1] - owner[1]} pixels below the main window's top, "
+                  f"{owner[1] + owner[3] - dialog[1] - dialog[3]} above its bottom")
+        else:
+            # No way to ask (mutter 43, Qt 6.4): mutter places a window
+            # that has a parent as it places any.
+            print(f"mutter: {title} placed by mutter itself, "
+                  f"{'over' if abs(offset[1]) < owner[3] / 2 else 'not over'} the main window")
         mutter_keys(s, "Super_L+Up")
         compositors.caught_up(s)
         expect_size(s, window, size, f"{title} after a maximise")
@@ -182,6 +204,38 @@ def test_info_window(plasma_gnome, which, maker):
     s.window_gone(title)
     press(main.olustur)
     main.wait_status(facts.EMPTY_DATA)
+
+
+SPACE = 57  # the evdev code of the key
+
+
+def test_key_on_blocked_main(kwin, maker):
+    """KWin gives the blocked main window the focus (its scripting, with no
+    input of the user's); the user's next key there (Space, which would
+    press the main window's Hakkında) brings the capacity window back with
+    the focus, and the main window does not act on it."""
+    s = kwin
+    _, title, _, _ = info("capacity", maker)
+    _, about, _, _ = info("about", maker)
+    s.start()
+    main = Main(s)
+    open_info(s, main, "capacity", maker)
+    wait_for(f"{title} to have the focus", lambda: kwin_window(s, title)["active"])
+    kwin_do(s, MAIN, "activate(w)")
+    wait_for("KWin to give the main window the focus", lambda: kwin_window(s, MAIN)["active"]
+             or kwin_window(s, title)["active"])
+    back = kwin_window(s, title)["active"]
+    print(f"KWin: {title} {'took the focus back' if back else 'left without the focus'} before a key")
+    entries = len(compositors.keyboard_entries(s))
+    compositors.kwin_key(s, SPACE)
+    wait_for(f"{title} back with the focus after a key on the main window",
+             lambda: kwin_window(s, title)["active"] and compositors.keyboard_focus(s) == title)
+    # Whatever the main window made of Space, the program has done once it
+    # is told of a key after it.
+    compositors.caught_up(s)
+    print(f"KWin: the keyboard went to {compositors.keyboard_entries(s)[entries:]}")
+    check(not any(w is not None and w.name == about for w in s.windows() if "showing" in states(w)),
+          "the blocked main window acted on the key: Hakkında opened")
 
 
 def test_x11_desktop_entry(x11, maker):
@@ -277,3 +331,66 @@ def test_fractional_scale(sway_scaled):
         check(not wrong and not grey, f"window at {place}: {wrong} of {total} device pixels differ from the code "
                                       f"with {round(4 * scale)}-pixel modules, {grey} neither black nor white")
     print(f"sway at {scale}: the code exact at 6 places, modules of {round(4 * scale)} device pixels")
+
+
+@pytest.fixture(params=[1.25, 1.5, 1.75], ids=["scale125", "scale150", "scale175"])
+def kwin_scaled(request):
+    """KWin with its output at a fractional scale, on a screen that is a
+    whole number of pixels at each."""
+    from conftest import open_session
+    yield from open_session(request, "kwin", scale=request.param, screen=(1680, 1050))
+
+
+def shown_buffer(log, title):
+    """What the program last showed in its window with this title: the
+    size it gave the compositor (the viewport's destination) and the size
+    of the buffer it drew, in device pixels."""
+    surface = next(sid for sid, name in compositors._titles(log).items() if name == title)
+    viewports, buffers, destination, attached = set(), {}, None, None
+    for line in log.splitlines():
+        m = re.search(rf"get_viewport\(new id wp_viewport[@#](\d+), wl_surface[@#]{surface}\)", line)
+        if m:
+            viewports.add(m.group(1))
+        m = re.search(r"create_buffer\(new id wl_buffer[@#](\d+), \d+, (\d+), (\d+),", line)
+        if m:
+            buffers[m.group(1)] = (int(m.group(2)), int(m.group(3)))
+        m = re.search(r"-> wp_viewport[@#](\d+)\.set_destination\((\d+), (\d+)\)", line)
+        if m and m.group(1) in viewports:
+            destination = (int(m.group(2)), int(m.group(3)))
+        m = re.search(rf"-> wl_surface[@#]{surface}\.attach\(wl_buffer[@#](\d+),", line)
+        if m:
+            attached = buffers.get(m.group(1))
+    return destination, attached
+
+
+def test_fractional_scale_kwin(kwin_scaled):
+    """At 1.25, 1.5 and 1.75 KWin tells the program its scale, and the main
+    window is a whole number of device pixels: the buffer the program draws
+    is its size times the scale, exactly, so KWin has no pixel to stretch.
+    KWin's screen cannot be read here (its screenshots need OpenGL, which
+    its virtual output has only on a GPU's render node): what KWin makes of
+    the buffer on the screen is not measured."""
+    s = kwin_scaled
+    scale = s.scale
+    s.start()
+    main = Main(s)
+    main.create("abc", size(0)[0])
+    log = compositors.protocol(s)
+    if not re.search(r'-> wl_registry[@#]\d+\.bind\(\d+, "wp_fractional_scale_manager_v1"', log):
+        pytest.skip(f"KWin at {scale}: this Qt (6.4) asks for no fractional scale, and KWin 5.27 takes the "
+                    f"output's scale from KScreen, which the session does not run: the program has no say")
+    wait_for(f"KWin to tell the program the scale {scale}", lambda: re.search(
+        rf"wp_fractional_scale_v1[@#]\d+\.preferred_scale\({round(scale * 120)}\)", compositors.protocol(s)))
+
+    def whole():
+        destination, drawn = shown_buffer(compositors.protocol(s), MAIN)
+        device = destination and tuple(v * scale for v in destination)
+        return (destination, drawn) if device and device == tuple(map(float, drawn or ())) else None
+    try:
+        destination, drawn = wait_for("the main window's buffer its size times the scale", whole)
+    except AssertionError:
+        raise AssertionError(f"at {scale} the main window is {shown_buffer(compositors.protocol(s), MAIN)[0]} "
+                             f"and its buffer {shown_buffer(compositors.protocol(s), MAIN)[1]}") from None
+    place = kwin_window(s, MAIN)
+    print(f"KWin at {scale}: the main window {destination[0]}x{destination[1]}, its buffer {drawn[0]}x{drawn[1]}; "
+          f"KWin puts it at {place['x'] * scale:g}, {place['y'] * scale:g} in device pixels")

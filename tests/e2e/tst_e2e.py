@@ -5,6 +5,7 @@ servers (the fixtures in conftest.py), driven through the accessibility bus
 as a screen reader drives it, and with real input where the bus cannot act.
 """
 
+import json
 import os
 import re
 import subprocess
@@ -12,6 +13,7 @@ import urllib.parse
 
 import pytest
 
+import compositors
 import facts
 from desktop import X11, Failure, check, extents, find, press, role, run, states, text_of, wait_for
 
@@ -595,6 +597,72 @@ def test_info_window_where_left(desktop, which, maker):
     press(button)
     s.window(title)
     wait_for(f"{title} where it was left, {place}", lambda: s.window_geometry(title) == place)
+
+
+def holds_focus(s, title):
+    """Whether the window manager or compositor gives this window the
+    keyboard, and (X11) has it above the main window."""
+    if s.server == X11:
+        wid, main = int(s.x_window(title), 16), int(s.x_window(MAIN), 16)
+        stacking = s.x("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
+        ours = [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", stacking) if int(w, 16) in (wid, main)]
+        return (int(s.x("xdotool", "getwindowfocus").strip()) == wid
+                and int(s.x("xdotool", "getactivewindow").strip()) == wid and ours[-1:] == [wid])
+    return s.sway_window(title)["focused"]
+
+
+def sway_on_top(s):
+    """The title of the program's floating window sway has on top."""
+    stack = [json.loads(s.swaymsg("-t", "get_tree"))]
+    floating = []
+    while stack:
+        node = stack.pop()
+        floating += [n["name"] for n in node.get("floating_nodes", []) if n.get("pid") == s.program.pid]
+        stack.extend(node.get("nodes", []))
+    # Sway stacks floating windows in the order of the list, the last on top.
+    return floating[-1] if floating else None
+
+
+@pytest.mark.needs("seat")
+@pytest.mark.parametrize("kind", ["x11", "xfwm4", "weston", "sway"])
+def test_key_on_blocked_main(request, kind, maker):
+    """The window manager gives the blocked main window the focus, with no
+    input of the user's, and keeps it there when the program hands it on
+    to the capacity window; the user's next key there brings the capacity
+    window back, on top and with the focus, and the main window does not
+    act on the key (Ctrl+Return, Create). On X11 the window comes on top as
+    well; sway focuses it where it is."""
+    s = request.getfixturevalue(kind)
+    _, title, _, _ = info("capacity", maker)
+    s.start()
+    if s.kind == "sway":
+        # By default sway only marks a window that asks for the focus as
+        # urgent; its users who let a program have it set this.
+        s.swaymsg("focus_on_window_activation", "focus")
+    main = Main(s)
+    open_info(s, main, "capacity", maker)
+    s.wait_shown(title)
+    wait_for(f"{title} with the focus", lambda: holds_focus(s, title))
+    if s.server == X11:
+        s.xdotool("windowfocus", s.x_window(MAIN))
+    else:
+        s.swaymsg(s._criteria(MAIN, None), "focus")
+    if holds_focus(s, title):
+        print(f"{s.kind}: {title} took the focus back without a key")
+    else:
+        print(f"{s.kind}: the main window keeps the focus till a key")
+    s.key("ctrl+Return")
+    wait_for(f"{title} back with the focus after a key on the main window", lambda: holds_focus(s, title))
+    if s.server != X11:
+        wait_for(f"{title} with the keyboard", lambda: compositors.keyboard_focus(s) == title)
+        # Sway gives an activated window the focus, but raises none: no
+        # protocol lets a program raise its window.
+        print(f"sway: after the key, {sway_on_top(s)} is on top")
+    # Escape comes to the program after Ctrl+Return, in turn: once it has
+    # closed the window, whatever the main window made of Ctrl+Return is done.
+    s.key("Escape")
+    s.window_gone(title)
+    check(main.status() == facts.READY, f"the blocked main window acted on the key: {main.status()!r}")
 
 
 def drag_path(s, main, target):

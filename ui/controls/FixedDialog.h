@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QLabel;
+class QShortcut;
 class QWindow;
 
 namespace Tekmira {
@@ -16,7 +17,9 @@ namespace Tekmira {
 // opening shows the same one as it was. While it blocks that window it
 // never goes out of sight: not maximised, not minimised, and brought back,
 // raised and focused, when the blocked window takes the focus (where the
-// compositor knows no modal windows and lets a click through).
+// compositor knows no modal windows and lets a click through) and at each
+// key pressed there (where the compositor kept the focus there, refusing
+// the first bringing back).
 class FixedDialog : public QDialog {
     Q_OBJECT
 public:
@@ -31,12 +34,19 @@ protected:
     static void placeSizedToText(QLabel* label, int x, int y, const QString& text);
 
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void focusWindowChanged(QWindow* focused);
+    bool blockedHasFocus() const;
+    void bringBack();
 
     bool placed_ = false;
+    // Every key on the blocked window; on only while that window has the
+    // focus, so the window's own keys stay its own.
+    QShortcut* keyOnBlocked_ = nullptr;
 };
 
 } // namespace Tekmira
