@@ -2,9 +2,11 @@
 // SPDX-License-Identifier: MIT
 #include "Capacity.h"
 #include "Decoders.h"
+#include "DropText.h"
 #include "KareKod.h"
 #include "MainWindowDriver.h"
 #include "Oracle.h"
+#include "StatusLabel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,7 +19,10 @@ using namespace Tekmira::Testing;
 namespace {
 
 // How the text reaches the data box.
-enum class Route { Paste, InputMethod };
+// Document: written into the document itself, round the box's own ways
+// in, as undo and redo do; Parted: so written, and then its first
+// character taken out again, half a pair for an emoji.
+enum class Route { Paste, InputMethod, Typed, Drop, Document, Parted };
 
 const QString EmptyMessage = Oracle::VeriBos;
 
@@ -44,7 +49,7 @@ QString repeated(const QString& unit, qsizetype units)
 
 Q_DECLARE_METATYPE(Route)
 
-// Whatever a user pastes or an input method commits, the window neither
+// Whatever a user pastes, drops or types or an input method commits, the window neither
 // crashes nor draws a code that reads back as something else, and it keeps
 // working afterwards.
 class TestBadInput : public QObject {
@@ -86,16 +91,30 @@ void TestBadInput::badTextNeverBreaksTheWindow_data()
     QTest::addRow("lone CR") << "a\rb" << Route::Paste << smallest << "a\nb" << QByteArray("a\nb");
     QTest::addRow("emoji") << "\U0001F600" << Route::Paste << smallest << "\U0001F600"
                            << QByteArray("\xF0\x9F\x98\x80");
-    // Half a pair has no UTF-8 form: rather than a code that reads back as
-    // something else, no code at all.
+    // Half a pair stands for no character and has no UTF-8 form: it never
+    // enters the box, whichever way it comes, and the rest makes the code.
     const QString high = QString(QChar(u'a')) + QChar(0xD800) + u'b';
-    QTest::addRow("lone high surrogate") << high << Route::Paste << smallest << high << QByteArray();
+    QTest::addRow("lone high surrogate") << high << Route::Paste << smallest << "ab" << QByteArray("ab");
     QTest::addRow("lone high surrogate from an input method")
-        << high << Route::InputMethod << smallest << high << QByteArray();
+        << high << Route::InputMethod << smallest << "ab" << QByteArray("ab");
+    QTest::addRow("lone high surrogate, typed") << high << Route::Typed << smallest << "ab" << QByteArray("ab");
+    QTest::addRow("lone high surrogate, dropped") << high << Route::Drop << smallest << "ab" << QByteArray("ab");
+    QTest::addRow("lone high surrogate, into the document")
+        << high << Route::Document << smallest << "ab" << QByteArray("ab");
+    QTest::addRow("pair parted in the document")
+        << QStringLiteral("\U0001F600z") << Route::Parted << smallest << "z" << QByteArray("z");
     const QString low = QString(QChar(0xDC00)) + u'z';
-    QTest::addRow("lone low surrogate") << low << Route::Paste << smallest << low << QByteArray();
+    QTest::addRow("lone low surrogate") << low << Route::Paste << smallest << "z" << QByteArray("z");
+    // Whole pairs stay, beside the halves that go.
+    const QString mixed = QStringLiteral("\U0001F600") + QChar(0xDC00) + QStringLiteral("\U0001F600");
+    QTest::addRow("lone half between pairs")
+        << mixed << Route::Paste << smallest << QStringLiteral("\U0001F600\U0001F600")
+        << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
+    // Nothing left: Create asks for data, as with an empty box, and the
+    // code shown before stays.
     const QString swapped = QString(QChar(0xDE00)) + QChar(0xD83D);
-    QTest::addRow("pair in the wrong order") << swapped << Route::Paste << smallest << swapped << QByteArray();
+    QTest::addRow("pair in the wrong order")
+        << swapped << Route::Paste << smallest << QString() << QStringLiteral("önce").toUtf8();
 
     for (int row = 0; row < int(BoyutTablosu.size()); ++row) {
         const QString over = ofBytes(ByteCapacityL[std::size_t(row)] + 1);
@@ -120,16 +139,44 @@ void TestBadInput::badTextNeverBreaksTheWindow()
     QVERIFY(!w.resim->image().isNull());
 
     w.veri->clear();
-    if (route == Route::Paste) {
+    w.veri->setFocus();
+    switch (route) {
+    case Route::Paste:
         QApplication::clipboard()->setText(entered);
         w.veri->paste();
-    } else {
+        break;
+    case Route::InputMethod: {
         QInputMethodEvent commit;
         commit.setCommitString(entered);
         QApplication::sendEvent(w.veri, &commit);
+        break;
+    }
+    case Route::Typed:
+        // One key at a time, each with its own text.
+        for (const QChar c : entered)
+            QTest::sendKeyEvent(QTest::Click, w.veri, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        break;
+    case Route::Drop:
+        dropText(w.veri, entered);
+        break;
+    case Route::Document:
+    case Route::Parted: {
+        QTextCursor cursor(w.veri->document());
+        cursor.insertText(entered);
+        if (route == Route::Parted) {
+            cursor.setPosition(0);
+            cursor.setPosition(1, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        break;
+    }
     }
     QCOMPARE(w.veri->length(), held.size());
     QVERIFY(w.veri->text() == held); // QCOMPARE would print a megabyte
+    // Taken out before the document sees it, on the box's own ways in: the
+    // change keeps its undo step.
+    if (route != Route::Document && route != Route::Parted && !held.isEmpty())
+        QVERIFY(w.veri->document()->isUndoAvailable());
 
     QTest::mouseClick(w.olustur, Qt::LeftButton);
     if (code.isNull()) {
@@ -137,7 +184,14 @@ void TestBadInput::badTextNeverBreaksTheWindow()
     } else {
         TEKMIRA_COMPARE_DECODED(w.shownCode(), code);
     }
+    // The status line still shows the earlier request for data; what Create
+    // says tells what came of it: a request for data again, no code for
+    // the size, or the code itself.
     QCOMPARE(w.durum->text(), EmptyMessage);
+    const QString said = held.isEmpty()  ? EmptyMessage
+                         : code.isNull() ? Oracle::ResimBos
+                                         : w.resim->accessibleDescription();
+    QCOMPARE(static_cast<StatusLabel*>(w.durum)->spokenMessage(), said);
 
     // Still working: the next Create draws its code.
     w.create(QStringLiteral("abc"), size);

@@ -220,8 +220,8 @@ private slots:
     void helperLeftByAFailedRemovalGoesNextSave();
     void aMarkerThatCannotGoFailsTheSave();
     void whatThisProcessHoldsStays();
-    void aHelperIsHeldFromItsFirstMoment_data();
-    void aHelperIsHeldFromItsFirstMoment();
+    void aHelperIsHeldFromFirstToLast_data();
+    void aHelperIsHeldFromFirstToLast();
     void savesWhereThereAreNoLocks_data();
     void savesWhereThereAreNoLocks();
     void aPathAtTheLimit_data();
@@ -236,6 +236,8 @@ private slots:
     void killedInPlaceLeavesNoHalfCode();
     void savesOnFat_data();
     void savesOnFat();
+    void aFullFatFolderFailsTheSave_data();
+    void aFullFatFolderFailsTheSave();
     void copiesSavingAtOnceThroughFuse_data();
     void copiesSavingAtOnceThroughFuse();
     void aFileSizeLimitFailsTheSave_data();
@@ -813,22 +815,33 @@ void TestDurableWrite::whatThisProcessHoldsStays()
     }
 }
 
-void TestDurableWrite::aHelperIsHeldFromItsFirstMoment_data()
+void TestDurableWrite::aHelperIsHeldFromFirstToLast_data()
 {
     QTest::addColumn<WriteRoute>("route");
-    QTest::addRow("hidden name") << WriteRoute::HiddenName;
-    QTest::addRow("exclusive create (its marker)") << WriteRoute::ExclusiveCreate;
+    // Where the other copy stops, and the codes it has made by then.
+    QTest::addColumn<QByteArray>("stop");
+    QTest::addColumn<QStringList>("made");
+    QTest::addRow("hidden name, just made")
+        << WriteRoute::HiddenName << QByteArray("TEKMIRA_STOP_AFTER_CREATE") << QStringList();
+    QTest::addRow("exclusive create, its marker just made")
+        << WriteRoute::ExclusiveCreate << QByteArray("TEKMIRA_STOP_AFTER_CREATE") << QStringList();
+    // The code complete, its marker closed and about to go.
+    QTest::addRow("exclusive create, its marker as it goes")
+        << WriteRoute::ExclusiveCreate << QByteArray("TEKMIRA_STOP_AT_UNLINK") << Oracle::kayitAdlari({1});
 }
 
-void TestDurableWrite::aHelperIsHeldFromItsFirstMoment()
+void TestDurableWrite::aHelperIsHeldFromFirstToLast()
 {
-    // Another copy stops just after it has made its helper, before anything
-    // else; a save here meanwhile must take it for a running copy's.
+    // Another copy stops with a helper of its own in the folder, from the
+    // moment it has made it to the moment it removes it; a save here
+    // meanwhile must take it for a running copy's.
     QFETCH(WriteRoute, route);
+    QFETCH(QByteArray, stop);
+    QFETCH(QStringList, made);
     Home home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LD_PRELOAD", TEKMIRA_SYSCALLLOG);
-    env.insert("TEKMIRA_STOP_AFTER_CREATE", ".tekmira-");
+    env.insert(QString::fromLatin1(stop), ".tekmira-");
     env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     QProcess other;
     other.setProcessEnvironment(env);
@@ -839,14 +852,16 @@ void TestDurableWrite::aHelperIsHeldFromItsFirstMoment()
     // Stopped: its state in /proc is T.
     const QString state = QStringLiteral("/proc/%1/stat").arg(other.processId());
     QTRY_VERIFY_WITH_TIMEOUT(readAll(state).contains(") T "), 30000);
-    const QStringList made = home.saved();
-    QCOMPARE(made.size(), 1);
-    QVERIFY2(made[0].startsWith(".tekmira-"), qPrintable(made[0]));
+    QStringList helpers = home.saved();
+    helpers.removeIf([](const QString& name) { return isCodeName(name); });
+    QCOMPARE(helpers.size(), 1);
+    QVERIFY2(helpers[0].startsWith(".tekmira-"), qPrintable(helpers[0]));
+    QCOMPARE(home.saved(), helpers + made);
 
     int sayac = 1;
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
     QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
-    QCOMPARE(home.saved(), QStringList{made[0]} + Oracle::kayitAdlari({1}));
+    QCOMPARE(home.saved(), helpers + made + QStringList{Oracle::kayitAdi(sayac - 1)});
 
     QCOMPARE(::kill(pid_t(other.processId()), SIGCONT), 0);
     QVERIFY(other.waitForFinished(30000));
@@ -1235,14 +1250,54 @@ void TestDurableWrite::savesOnFat()
     }
 }
 
+void TestDurableWrite::aFullFatFolderFailsTheSave_data()
+{
+    // Short names a full FAT root folder is given room for again: a short
+    // name takes two of its entries, each name of a save's three.
+    QTest::addColumn<int>("freed");
+    QTest::addRow("no room") << 0;
+    QTest::addRow("room for the marker, not the code") << 2;
+}
+
+void TestDurableWrite::aFullFatFolderFailsTheSave()
+{
+    QFETCH(int, freed);
+    Home home;
+    FuseStick stick;
+    MOUNT_FAT_OR_SKIP(stick, home.pictures);
+    // FAT's root folder has a fixed number of entries, and fusefat refuses
+    // a name past them (EPERM). Long names fill it in a few steps, short
+    // ones the rest.
+    QStringList fillers;
+    for (const int padding : {240, 0}) {
+        for (;;) {
+            QFile filler(home.pictures + QStringLiteral("/F%1").arg(fillers.size()) + QString(padding, u'f'));
+            if (!filler.open(QIODevice::NewOnly))
+                break;
+            fillers << filler.fileName();
+        }
+    }
+    QVERIFY(fillers.size() > freed && fillers.constLast().size() < 240);
+    for (int n = 0; n < freed; ++n)
+        QVERIFY(QFile::remove(fillers.takeLast()));
+    const QMap<QString, QByteArray> before = home.snapshot();
+    int sayac = 1;
+    QVERIFY(!KodKaydet(KareKodOlustur(QStringLiteral("abc"), 1), sayac, PngYaz).basarili());
+    QCOMPARE(sayac, 1);
+    // Neither a part of the code nor its marker.
+    QCOMPARE(home.snapshot(), before);
+}
+
 void TestDurableWrite::copiesSavingAtOnceThroughFuse_data()
 {
     QTest::addColumn<FuseStick::Kind>("kind");
     QTest::addColumn<int>("copies");
     // Each copy's markers and codes beside the others', in FAT's root
-    // folder (fusefat never grows a folder past its first cluster: in a
-    // folder below, the twentieth code finds no room, ENOENT, and that save
-    // fails).
+    // folder: a folder below outgrows its first cluster by the twentieth
+    // code, and fusefat, growing a folder while names in it come and go,
+    // may write one entry twice (fsck.fat: "Duplicate directory entry");
+    // from then on every name made in that folder fails (ENOENT), and so
+    // does every save there, cleanly. That damage is fusefat's own.
     QTest::addRow("FAT, three copies") << FuseStick::Fat << 3;
     // FUSE may count a helper open a moment after its close, and keeps the
     // name removed then as a ".fuse_hidden" link to the code.
@@ -1254,11 +1309,6 @@ void TestDurableWrite::copiesSavingAtOnceThroughFuse()
 {
     QFETCH(FuseStick::Kind, kind);
     QFETCH(int, copies);
-    // Open: through fusefat, one save in several among copies saving at
-    // once still fails (the copy reports it), so
-    // the row cannot yet hold.
-    if (kind == FuseStick::Fat && copies > 1)
-        QSKIP("open fault: copies saving at once through fusefat lose a save now and then");
     Home home;
     FuseStick stick;
     MOUNT_OR_SKIP(stick, kind, home.pictures);

@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
 // SPDX-License-Identifier: MIT
 // The data box's limit (AnaForm::VeriSiniri), on every way text comes in.
+#include "DropText.h"
 #include "MainWindowDriver.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
-#include <QMimeData>
 #include <QTest>
 
 using namespace Tekmira;
@@ -66,18 +66,9 @@ void send(LimitedTextEdit* box, Route route, const QString& payload)
         QApplication::clipboard()->setText(payload);
         box->paste();
         break;
-    case Route::Drop: {
-        QMimeData data;
-        data.setText(payload);
-        const QPoint at = box->cursorRect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(box->viewport(), &enter);
-        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(box->viewport(), &move);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(box->viewport(), &drop);
+    case Route::Drop:
+        dropText(box, payload);
         break;
-    }
     case Route::AccessibleInsert:
     case Route::AccessibleReplace: {
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);

@@ -82,25 +82,6 @@ bool removeName(const Folder& folder, const QByteArray& name)
     return true;
 }
 
-// Removes a name this save made in the folder, in every outcome unless it is kept.
-class RemoveUnlessKept {
-public:
-    RemoveUnlessKept(const Folder& folder, QByteArray name) : folder_(folder), name_(std::move(name)) {}
-    RemoveUnlessKept(const RemoveUnlessKept&) = delete;
-    RemoveUnlessKept& operator=(const RemoveUnlessKept&) = delete;
-    ~RemoveUnlessKept()
-    {
-        if (!kept_)
-            removeName(folder_, name_);
-    }
-    void keep() { kept_ = true; }
-
-private:
-    const Folder& folder_;
-    QByteArray name_;
-    bool kept_ = false;
-};
-
 enum class Result { Saved, Unsupported, Failed };
 
 struct Outcome {
@@ -153,6 +134,43 @@ public:
 private:
     int fd_;
     bool held_;
+};
+
+// Removes a name this save made in the folder, in every outcome unless it is
+// kept. A helper's descriptor (open) is closed here, before the removal, as
+// FUSE keeps a name removed while it is open as a ".fuse_hidden" file of its
+// own; the close ends the helper's lock, so from the close to the removal
+// the folder is held shared, or another copy's sweep would take the helper
+// for a dead copy's and remove it first.
+class RemoveUnlessKept {
+public:
+    RemoveUnlessKept(const Folder& folder, QByteArray name, Fd* open = nullptr)
+        : folder_(folder), name_(std::move(name)), open_(open)
+    {
+    }
+    RemoveUnlessKept(const RemoveUnlessKept&) = delete;
+    RemoveUnlessKept& operator=(const RemoveUnlessKept&) = delete;
+    ~RemoveUnlessKept()
+    {
+        if (!kept_)
+            closeAndRemove();
+    }
+    void keep() { kept_ = true; }
+    // The removal now; false when the name could not be removed.
+    bool closeAndRemove()
+    {
+        kept_ = true;
+        const FolderHeld removing(folder_, false);
+        if (open_)
+            open_->reset();
+        return removeName(folder_, name_);
+    }
+
+private:
+    const Folder& folder_;
+    QByteArray name_;
+    Fd* open_;
+    bool kept_ = false;
 };
 
 Fd createExclusive(int folder, const QByteArray& name, int access)
@@ -361,11 +379,8 @@ Outcome viaHiddenName(const Folder& folder, int first, const NumberedName& name,
     const QByteArray helper = makeHelper(folder, helperEnd, made);
     if (!made)
         return {};
-    RemoveUnlessKept removeHelper(folder, helper);
-    // Closed before the helper is removed: FUSE keeps a name removed while
-    // it is open as a ".fuse_hidden" file of its own.
-    const Fd fd = std::move(made);
-    if (!FillAndSync(fd.get(), fill))
+    RemoveUnlessKept removeHelper(folder, helper, &made);
+    if (!FillAndSync(made.get(), fill))
         return {};
     const int at = folder.fd.get();
     return placeFirstFree(folder, first, name, [&](const QByteArray& final, int) {
@@ -385,12 +400,11 @@ Outcome viaHiddenName(const Folder& folder, int first, const NumberedName& name,
 // failed write removes both at once, the code first.
 Outcome viaExclusiveCreate(const Folder& folder, int first, const NumberedName& name, const FileFiller& fill)
 {
-    Fd made;
-    const QByteArray markerName = makeHelper(folder, markerEnd, made);
-    if (!made)
+    Fd marker;
+    const QByteArray markerName = makeHelper(folder, markerEnd, marker);
+    if (!marker)
         return {};
-    RemoveUnlessKept removeMarker(folder, markerName);
-    Fd marker = std::move(made); // closed before any removal, as above
+    RemoveUnlessKept removeMarker(folder, markerName, &marker);
     // What the marker holds is kept as it is written: fusefat, read back,
     // may give zeros for it.
     QByteArray copy;
@@ -410,19 +424,16 @@ Outcome viaExclusiveCreate(const Folder& folder, int first, const NumberedName& 
             marked = n;
         }
         // A link counts as taken even when it leads nowhere: O_EXCL never follows it.
-        Fd created = createExclusive(at, final, O_WRONLY);
-        if (!created)
+        Fd code = createExclusive(at, final, O_WRONLY);
+        if (!code)
             return errno;
-        RemoveUnlessKept removeCode(folder, final);
-        Fd code = std::move(created); // closed before any removal, as above
+        RemoveUnlessKept removeCode(folder, final, &code);
         if (!FillAndSync(code.get(), [&](QFile& file) { return writeAt(file, 0, copy); }))
             return EIO;
         code.reset();
         // Complete: from now on the name is a code. A marker that stays
         // beside it would be taken for a dead save's, so then the save fails.
-        marker.reset();
-        removeMarker.keep();
-        if (!removeName(folder, markerName))
+        if (!removeMarker.closeAndRemove())
             return EIO;
         removeCode.keep();
         return 0;

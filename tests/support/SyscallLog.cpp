@@ -15,6 +15,7 @@
 //   TEKMIRA_STOP_AFTER_CREATE=text  the process stops (SIGSTOP) right after
 //                                   it made a name holding text, until it
 //                                   is continued
+//   TEKMIRA_STOP_AT_UNLINK=text     ... as it is about to remove one
 //
 //   fsync <inode> file|dir     fsync or fdatasync of a descriptor
 //   syncfs <inode>             syncfs, by the descriptor given
@@ -89,6 +90,8 @@ bool refused(const char* path)
 {
     if (holds(path, "TEKMIRA_KILL_AT_UNLINK"))
         ::raise(SIGKILL);
+    if (holds(path, "TEKMIRA_STOP_AT_UNLINK"))
+        ::raise(SIGSTOP);
     if (!holds(path, "TEKMIRA_FAIL_UNLINK"))
         return false;
     errno = EIO;

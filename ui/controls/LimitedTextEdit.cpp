@@ -15,14 +15,74 @@ LimitedTextEdit::LimitedTextEdit(QWidget* parent) : QPlainTextEdit(parent)
     // Every way text comes in ends as a change of the document: keys of any
     // kind, a line break, drops, undo and redo, and the accessible text
     // interface, which writes to the document directly.
-    connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int added) { holdLimit(position, added); });
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        dropLoneHalves(position, added);
+        holdLimit(position, added);
+    });
 }
+
+namespace {
+
+// Whether the character at `at` is half of a surrogate pair without its other half.
+bool loneHalf(const QString& text, qsizetype at)
+{
+    const QChar c = text.at(at);
+    if (c.isHighSurrogate())
+        return at + 1 >= text.size() || !text.at(at + 1).isLowSurrogate();
+    if (c.isLowSurrogate())
+        return at == 0 || !text.at(at - 1).isHighSurrogate();
+    return false;
+}
+
+QString withoutLoneHalves(const QString& text)
+{
+    QString kept;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (!loneHalf(text, at))
+            kept += text.at(at);
+    }
+    return kept;
+}
+
+} // namespace
 
 void LimitedTextEdit::setMaxLength(int length)
 {
     maxLength_ = length;
     holdLimit(0, this->length());
+}
+
+void LimitedTextEdit::dropLoneHalves(int& position, int& added)
+{
+    // Keys, pastes and commits come without lone halves; this takes what
+    // came round them, and what a removal from the middle of a pair leaves
+    // beside it. Like the limit's cut below, it cannot join the change's
+    // undo step, and the history goes.
+    const int from = qMax(0, position - 1);
+    const int end = qMin(position + qMax(0, added) + 1, length());
+    // One character more on each side tells whether a half at an end is paired.
+    const int start = qMax(0, from - 1);
+    QTextCursor cursor(document());
+    cursor.setPosition(start);
+    cursor.setPosition(qMin(end + 1, length()), QTextCursor::KeepAnchor);
+    const QString text = cursor.selectedText();
+    bool dropped = false;
+    // From the end, so that a removal leaves the positions before it as they were.
+    for (int at = end - 1; at >= from; --at) {
+        if (!loneHalf(text, at - start))
+            continue;
+        cursor.setPosition(at);
+        cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        dropped = true;
+        // What is left of the change, for the limit's cut.
+        if (at < position)
+            --position;
+        else if (at < position + added)
+            --added;
+    }
+    if (dropped)
+        document()->clearUndoRedoStacks();
 }
 
 void LimitedTextEdit::holdLimit(int position, int added)
@@ -70,12 +130,13 @@ QString LimitedTextEdit::text() const
 
 QString LimitedTextEdit::fitted(const QString& text, int room)
 {
-    if (text.size() <= room)
-        return text;
+    const QString kept = withoutLoneHalves(text);
+    if (kept.size() <= room)
+        return kept;
     qsizetype cut = qMax(0, room);
-    if (cut > 0 && text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
+    if (cut > 0 && kept.at(cut - 1).isHighSurrogate() && kept.at(cut).isLowSurrogate())
         --cut;
-    return text.left(cut);
+    return kept.left(cut);
 }
 
 int LimitedTextEdit::room() const

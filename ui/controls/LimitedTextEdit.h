@@ -10,7 +10,8 @@ namespace Tekmira {
 // characters, however the text arrives (typing, pasting, dropping, input
 // methods, undo and redo, a screen reader writing through the accessibility
 // bus). Text that does not fit is cut, never between the two halves of a
-// surrogate pair.
+// surrogate pair. Half a pair on its own stands for no character at all and
+// has no UTF-8 form: it never enters, however it comes; whole pairs do.
 class LimitedTextEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -35,6 +36,12 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    // Takes out each lone half of a surrogate pair that a change left in
+    // [position - 1, position + added + 1): one it brought, or one it
+    // parted from its other half; position and added then tell what is left
+    // of the change.
+    void dropLoneHalves(int& position, int& added);
+
     // Takes back the end of what a change put in at [position, position +
     // added) until the text fits again. The cut cannot join the change's
     // undo step, so the undo history goes with it.
@@ -43,7 +50,8 @@ private:
     // Characters still free once the current selection is replaced.
     int room() const;
 
-    // The longest head of text that fits into room characters.
+    // The longest head of text, without its lone halves, that fits into
+    // room characters.
     static QString fitted(const QString& text, int room);
 
     int maxLength_ = 32767;
