@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "HeldErrors.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <iterator>
@@ -24,7 +25,9 @@ volatile sig_atomic_t crashSaved = -1;
 struct sigaction previous[std::size(Crashes)]{};
 
 // The line that stands for a platform that never opens, while one is bound.
-const char* volatile giveUpLine = nullptr;
+// The alarm may come to any thread, even as the main thread lets the bound go.
+std::atomic<const char*> giveUpLine = nullptr;
+static_assert(std::atomic<const char*>::is_always_lock_free);
 struct sigaction previousAlarm{};
 // The bound, and where the start stood when it was set.
 long long boundNanoseconds = 0;
@@ -97,6 +100,9 @@ void onCrash(int number, siginfo_t* info, void*)
 
 void onGiveUp(int)
 {
+    // Let go meanwhile: the platform opened.
+    if (!giveUpLine.load())
+        return;
     // A busy machine that keeps the start waiting for a processor is slow,
     // not unreachable: that time is not the platform's, and the bound waits
     // for the rest of it.
@@ -105,18 +111,20 @@ void onGiveUp(int)
         const long long spent = now() - startedAt - (queued - queuedAtStart);
         if (spent < boundNanoseconds) {
             ::alarm(unsigned((boundNanoseconds - spent) / NanosecondsPerSecond + 1));
+            if (!giveUpLine.load())
+                ::alarm(0);
             return;
         }
     }
-    const char* line = giveUpLine;
+    const char* line = giveUpLine.exchange(nullptr);
+    if (!line)
+        return;
     const int saved = crashSaved;
-    if (line) {
-        std::size_t length = 0;
-        while (line[length] != 0)
-            ++length;
-        if (::write(saved >= 0 ? saved : STDERR_FILENO, line, length) < 0) {
-            // Nowhere to say it: the status says it still.
-        }
+    std::size_t length = 0;
+    while (line[length] != 0)
+        ++length;
+    if (::write(saved >= 0 ? saved : STDERR_FILENO, line, length) < 0) {
+        // Nowhere to say it: the status says it still.
     }
     ::_exit(1);
 }
@@ -162,10 +170,9 @@ void HeldErrors::giveUpAfter(unsigned seconds, const char* line) noexcept
 
 void HeldErrors::release(bool giveOut) noexcept
 {
-    if (giveUpLine) {
+    if (giveUpLine.exchange(nullptr)) {
         ::alarm(0);
         ::sigaction(SIGALRM, &previousAlarm, nullptr);
-        giveUpLine = nullptr;
     }
     if (saved_ < 0)
         return;
