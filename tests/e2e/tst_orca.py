@@ -71,8 +71,8 @@ LISTENING = "ORCA: Starting Atspi main event loop"
 def _says_when_listening():
     """Whether this Orca writes LISTENING to its log as it starts to listen."""
     import importlib.util
-    spec = importlib.util.find_spec("orca.orca")
-    with open(spec.origin, errors="replace") as f:
+    module = importlib.util.find_spec("orca.orca")
+    with open(module.origin, errors="replace") as f:
         return LISTENING in f.read()
 
 
