@@ -15,12 +15,11 @@
  * does. Usage: tekmira_fakeinput. It ends at the end of its input. */
 
 #include "fake-input-client-protocol.h"
+#include "input-lines.h"
 
 #include <stdio.h>
 #include <string.h>
 #include <wayland-client.h>
-
-enum { BTN_LEFT = 0x110, BTN_RIGHT = 0x111, BTN_MIDDLE = 0x112 };
 
 static struct org_kde_kwin_fake_input* fake;
 
@@ -32,18 +31,24 @@ static void on_global(void* data, struct wl_registry* registry, uint32_t name, c
         fake = wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4);
 }
 
-static void on_global_remove(void* data, struct wl_registry* registry, uint32_t name)
+static const struct wl_registry_listener registry_listener = {on_global, global_gone};
+
+static int take(const char* line, void* data)
 {
     (void)data;
-    (void)registry;
-    (void)name;
-}
-
-static const struct wl_registry_listener registry_listener = {on_global, on_global_remove};
-
-static int button_code(int n)
-{
-    return n == 1 ? BTN_LEFT : n == 2 ? BTN_MIDDLE : n == 3 ? BTN_RIGHT : -1;
+    unsigned x, y, code;
+    uint32_t button, state;
+    if (sscanf(line, "move %u %u", &x, &y) == 2) {
+        org_kde_kwin_fake_input_pointer_motion_absolute(fake, wl_fixed_from_int((int)x), wl_fixed_from_int((int)y));
+    } else if (button_line(line, &button, &state)) {
+        org_kde_kwin_fake_input_button(fake, button, state);
+    } else if (sscanf(line, "key %u", &code) == 1) {
+        org_kde_kwin_fake_input_keyboard_key(fake, code, WL_KEYBOARD_KEY_STATE_PRESSED);
+        org_kde_kwin_fake_input_keyboard_key(fake, code, WL_KEYBOARD_KEY_STATE_RELEASED);
+    } else {
+        return 0;
+    }
+    return 1;
 }
 
 int main(void)
@@ -63,33 +68,7 @@ int main(void)
     }
     org_kde_kwin_fake_input_authenticate(fake, "tekmira e2e", "the end-to-end suite's user");
     wl_display_roundtrip(display);
-    setvbuf(stdout, NULL, _IOLBF, 0);
-    printf("ready\n");
-
-    char line[128];
-    int status = 0;
-    while (fgets(line, sizeof line, stdin)) {
-        unsigned x, y, code;
-        int n;
-        if (sscanf(line, "move %u %u", &x, &y) == 2) {
-            org_kde_kwin_fake_input_pointer_motion_absolute(fake, wl_fixed_from_int((int)x), wl_fixed_from_int((int)y));
-        } else if ((sscanf(line, "press %d", &n) == 1 || sscanf(line, "release %d", &n) == 1) && button_code(n) > 0) {
-            const uint32_t state = line[0] == 'p' ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED;
-            org_kde_kwin_fake_input_button(fake, (uint32_t)button_code(n), state);
-        } else if (sscanf(line, "key %u", &code) == 1) {
-            org_kde_kwin_fake_input_keyboard_key(fake, code, WL_KEYBOARD_KEY_STATE_PRESSED);
-            org_kde_kwin_fake_input_keyboard_key(fake, code, WL_KEYBOARD_KEY_STATE_RELEASED);
-        } else {
-            printf("error: cannot read %s", line);
-            continue;
-        }
-        if (wl_display_roundtrip(display) < 0) {
-            printf("error: the compositor went away\n");
-            status = 1;
-            break;
-        }
-        printf("ok\n");
-    }
+    const int status = serve_lines(display, take, NULL);
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return status;

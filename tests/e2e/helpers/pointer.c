@@ -10,6 +10,7 @@
  *
  * Usage: tekmira_pointer WIDTH HEIGHT. It ends at the end of its input. */
 
+#include "input-lines.h"
 #include "virtual-pointer-client-protocol.h"
 
 #include <stdio.h>
@@ -17,8 +18,6 @@
 #include <string.h>
 #include <time.h>
 #include <wayland-client.h>
-
-enum { BTN_LEFT = 0x110, BTN_RIGHT = 0x111, BTN_MIDDLE = 0x112 };
 
 struct globals {
     struct wl_seat* seat;
@@ -35,14 +34,7 @@ static void on_global(void* data, struct wl_registry* registry, uint32_t name, c
         g->manager = wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1);
 }
 
-static void on_global_remove(void* data, struct wl_registry* registry, uint32_t name)
-{
-    (void)data;
-    (void)registry;
-    (void)name;
-}
-
-static const struct wl_registry_listener registry_listener = {on_global, on_global_remove};
+static const struct wl_registry_listener registry_listener = {on_global, global_gone};
 
 static uint32_t now_ms(void)
 {
@@ -51,18 +43,24 @@ static uint32_t now_ms(void)
     return (uint32_t)(t.tv_sec * 1000 + t.tv_nsec / 1000000);
 }
 
-static int button_code(int n)
+struct target {
+    struct zwlr_virtual_pointer_v1* pointer;
+    unsigned width, height;
+};
+
+static int take(const char* line, void* data)
 {
-    switch (n) {
-    case 1:
-        return BTN_LEFT;
-    case 2:
-        return BTN_MIDDLE;
-    case 3:
-        return BTN_RIGHT;
-    default:
-        return -1;
-    }
+    const struct target* t = data;
+    unsigned x, y;
+    uint32_t code, state;
+    if (sscanf(line, "move %u %u", &x, &y) == 2 && x <= t->width && y <= t->height)
+        zwlr_virtual_pointer_v1_motion_absolute(t->pointer, now_ms(), x, y, t->width, t->height);
+    else if (button_line(line, &code, &state))
+        zwlr_virtual_pointer_v1_button(t->pointer, now_ms(), code, state);
+    else
+        return 0;
+    zwlr_virtual_pointer_v1_frame(t->pointer);
+    return 1;
 }
 
 int main(int argc, char** argv)
@@ -87,33 +85,9 @@ int main(int argc, char** argv)
         wl_display_disconnect(display);
         return 1;
     }
-    struct zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g.manager, g.seat);
+    struct target t = {zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g.manager, g.seat), width, height};
     wl_display_roundtrip(display);
-    setvbuf(stdout, NULL, _IOLBF, 0);
-    printf("ready\n");
-
-    char line[128];
-    int status = 0;
-    while (fgets(line, sizeof line, stdin)) {
-        unsigned x, y;
-        int n;
-        if (sscanf(line, "move %u %u", &x, &y) == 2 && x <= width && y <= height) {
-            zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), x, y, width, height);
-        } else if ((sscanf(line, "press %d", &n) == 1 || sscanf(line, "release %d", &n) == 1) && button_code(n) > 0) {
-            const uint32_t state = line[0] == 'p' ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED;
-            zwlr_virtual_pointer_v1_button(pointer, now_ms(), (uint32_t)button_code(n), state);
-        } else {
-            printf("error: cannot read %s", line);
-            continue;
-        }
-        zwlr_virtual_pointer_v1_frame(pointer);
-        if (wl_display_roundtrip(display) < 0) {
-            printf("error: the compositor went away\n");
-            status = 1;
-            break;
-        }
-        printf("ok\n");
-    }
+    const int status = serve_lines(display, take, &t);
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return status;
