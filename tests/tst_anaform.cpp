@@ -181,11 +181,12 @@ void TestAnaForm::tooLongTextEmptiesThePicture()
 void TestAnaForm::everySizeIsReadBackByBothReaders()
 {
     Window w;
-    // Each size filled to its byte capacity with Turkish text.
+    // Each size filled with Turkish text to the bytes it holds beside the
+    // designator that says they are UTF-8.
     const QString pattern = QStringLiteral("https://örnek.example/ğüşıöç?İĞÜŞÖÇ ");
     for (int row = 0; row < w.boyut->count(); ++row) {
         QString text;
-        for (int i = 0; (text + pattern.at(i % pattern.size())).toUtf8().size() <= ByteCapacityL[row]; ++i)
+        for (int i = 0; (text + pattern.at(i % pattern.size())).toUtf8().size() <= encoderRoomL(row + 1, false); ++i)
             text += pattern.at(i % pattern.size());
         const QString label = w.boyut->itemText(row);
         w.create(text, label);

@@ -612,6 +612,13 @@ class Session:
         check(zxing.returncode == 0, f"zxing-cpp found no code in {path}: {zxing.stderr.decode()}")
         check(zxing.stdout == zbar_bytes,
               f"the readers disagree on {path}: zxing {zxing.stdout!r}, zbar {zbar_bytes!r}")
+        # What each shows a person: the text whose UTF-8 the bytes are.
+        typed = zbar_bytes.decode("utf-8", errors="replace")
+        for reader, command in (("zbar", ["zbarimg", "--quiet", "--raw", "-Sdisable", "-Sqrcode.enable", framed]),
+                                ("zxing-cpp", [self.decoder, "--text", path])):
+            shown = run(command, self.env).stdout.decode("utf-8", errors="replace")
+            shown = shown[:-1] if reader == "zbar" and shown.endswith("\n") else shown
+            check(shown == typed, f"{reader} shows {path} as {shown!r} where its bytes say {typed!r}")
         return zxing.stdout
 
     def picture_size(self, path):
