@@ -218,7 +218,7 @@ def kwin_key(s, code):
 # ---- mutter ----------------------------------------------------------------
 
 KEYSYMS = {"Escape": 0xff1b, "Super_L": 0xffeb, "Up": 0xff52, "Alt_L": 0xffe9, "F4": 0xffc1, "Shift_L": 0xffe1,
-           "h": 0x68}
+           "h": 0x68, "Control_L": 0xffe3, "c": 0x63}
 
 
 def mutter_keys(s, *chords):

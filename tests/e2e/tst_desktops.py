@@ -8,6 +8,7 @@ application on the accessibility bus; closing ends the program with 0.
 
 import os
 import re
+import subprocess
 
 import pytest
 
@@ -418,6 +419,17 @@ def on_wayland(s):
     return re.search(r'-> xdg_toplevel[@#]\d+\.set_title\("Tekmira"\)', compositors.protocol(s)) is not None
 
 
+def start_choosing(s, extra_env=None):
+    """Starts the program with no platform named; the session then speaks
+    the protocol the program chose: X11 once the window manager lists its
+    main window, Wayland once it asks the compositor for one."""
+    from desktop import WAYLAND, X11
+    s.start(extra_env=extra_env)
+    s.server = wait_for("the program's main window on X11 or Wayland",
+                        lambda: (WAYLAND if on_wayland(s) else X11 if x_windows_of_program(s) else None))
+    return s.server == X11
+
+
 def x_atoms(s, wid, prop):
     return s.x_prop(wid, prop).split("=", 1)[-1]
 
@@ -435,13 +447,12 @@ def test_gnome_xwayland(gnome_xwayland, maker):
     window, the desktop entry is named, one application is on the bus, and
     closing ends with 0. With Qt 6.8 it stays on Wayland."""
     s = gnome_xwayland
-    s.start()
+    on_x11 = start_choosing(s)
     main = Main(s)
     check(applications_of_program(s) == [MAIN], f"the program is on the bus as {applications_of_program(s)}")
     qt = qt_version(s)
-    if qt >= (6, 8):
-        wait_for("the program's main window on Wayland", lambda: on_wayland(s))
-        check(not x_windows_of_program(s), f"Qt {qt}: the program went to Xwayland")
+    check(on_x11 == (qt < (6, 8)), f"Qt {qt}: the program went to {s.server}")
+    if not on_x11:
         print(f"Qt {qt}: on Wayland, as before")
         mutter_keys(s, "Alt_L+F4")
         check(s.wait_exit() == 0, "the program did not end with status 0")
@@ -511,8 +522,42 @@ def test_gnome_xwayland(gnome_xwayland, maker):
 def test_gnome_xwayland_only_for_gnome(gnome_xwayland):
     """The same session named KDE Plasma's: the program stays on Wayland."""
     s = gnome_xwayland
-    s.start(extra_env={"XDG_CURRENT_DESKTOP": "KDE"})
+    check(not start_choosing(s, extra_env={"XDG_CURRENT_DESKTOP": "KDE"}), "under KDE the program went to Xwayland")
     Main(s)
-    wait_for("the program's main window on Wayland", lambda: on_wayland(s))
-    check(not x_windows_of_program(s), "under KDE the program went to Xwayland")
     s.stop_program()
+
+
+def test_gnome_xwayland_costs(gnome_xwayland):
+    """What going through Xwayland could cost a GNOME user, checked: the
+    code copied with Ctrl+C is read by a Wayland client (wl-paste), and with
+    GNOME's Xft.dpi of 192 (scale 2) the window is drawn at twice its
+    size."""
+    s = gnome_xwayland
+    # gsd-xsettings gives X programs GNOME's scale through the resources.
+    s.x("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", "Xft.dpi:\t192\n")
+    if not start_choosing(s):
+        pytest.skip(f"Qt {qt_version(s)}: the program stays on Wayland, where nothing goes through Xwayland")
+    main = Main(s)
+    wid = s.x_window(MAIN)
+    geometry = s.x_geometry(wid)
+    check(geometry[2:] == (1024, 578), f"at Xft.dpi 192 the main window is {geometry[2:]}, not twice 512x289")
+
+    typed = "Işık çağ"
+    main.create(typed)
+    reference = save(s, main, 1)
+    # The focus is on the size list, where Ctrl+C is the window's copy.
+    mutter_keys(s, "Control_L+c")
+    path = os.path.join(s.logs, "wl-paste.png")
+
+    def pasted():
+        got = subprocess.run(["wl-paste", "--no-newline", "--type", "image/png"], env=s.env, capture_output=True,
+                             timeout=10)
+        if got.returncode != 0 or not got.stdout.startswith(b"\x89PNG"):
+            return None
+        with open(path, "wb") as f:
+            f.write(got.stdout)
+        return s.differing_pixels(path, reference) == 0
+    wait_for("a Wayland client to read the copied code", pasted)
+    check(s.decode(path) == typed.encode(), "the code a Wayland client pasted does not read as typed")
+    mutter_keys(s, "Alt_L+F4")
+    check(s.wait_exit() == 0, "the program did not end with status 0")
