@@ -263,6 +263,8 @@ private slots:
     void aFullFatFolderFailsTheSave();
     void copiesSavingAtOnceThroughFuse_data();
     void copiesSavingAtOnceThroughFuse();
+    void nothingHiddenStaysThroughFuse_data();
+    void nothingHiddenStaysThroughFuse();
     void aFileSizeLimitFailsTheSave_data();
     void aFileSizeLimitFailsTheSave();
 
@@ -1524,6 +1526,46 @@ void TestDurableWrite::copiesSavingAtOnceThroughFuse()
     QCOMPARE(QSet<QString>(saved.cbegin(), saved.cend()), expected);
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
     for (int n = 1; n <= copies * each && !QTest::currentTestFailed(); ++n)
+        TEKMIRA_CHECK_SAVED_CODE(home.code(n), picture, "abc", 85);
+}
+
+void TestDurableWrite::nothingHiddenStaysThroughFuse_data()
+{
+    // FUSE keeps a name removed while the file is open as a ".fuse_hidden"
+    // file of its own: each helper must be closed before its name goes, on
+    // every route that makes one, when the save goes through and when it
+    // fails part way. (fuse2fs has no renames that never replace.)
+    QTest::addColumn<FuseStick::Kind>("kind");
+    QTest::addColumn<WriteRoute>("route");
+    QTest::addColumn<bool>("saves");
+    for (const bool saves : {true, false}) {
+        const char* how = saves ? "saved" : "failed";
+        QTest::addRow("ext4, hidden name, %s", how) << FuseStick::Ext4 << WriteRoute::HiddenName << saves;
+        QTest::addRow("ext4, exclusive create, %s", how) << FuseStick::Ext4 << WriteRoute::ExclusiveCreate << saves;
+        QTest::addRow("FAT, exclusive create, %s", how) << FuseStick::Fat << WriteRoute::ExclusiveCreate << saves;
+        QTest::addRow("FAT, left to itself, %s", how) << FuseStick::Fat << WriteRoute::Best << saves;
+    }
+}
+
+void TestDurableWrite::nothingHiddenStaysThroughFuse()
+{
+    QFETCH(FuseStick::Kind, kind);
+    QFETCH(WriteRoute, route);
+    QFETCH(bool, saves);
+    Home home;
+    FuseStick stick;
+    MOUNT_OR_SKIP(stick, kind, home.pictures);
+    const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
+    // A disk that fills as the code is half written.
+    const PngYazici halfway = [](QIODevice& file, const QImage& image) {
+        writeHalfPng(file, image);
+        return false;
+    };
+    int sayac = 1;
+    for (int n = 1; n <= 3; ++n)
+        QCOMPARE(KodKaydet(picture, sayac, saves ? PngYaz : halfway, route).basarili(), saves);
+    QCOMPARE(home.saved(), saves ? Oracle::kayitAdlari({1, 2, 3}) : QStringList());
+    for (int n = 1; saves && n <= 3; ++n)
         TEKMIRA_CHECK_SAVED_CODE(home.code(n), picture, "abc", 85);
 }
 
