@@ -128,24 +128,29 @@ void TestKodKaydet::theFolderIsShownOnOneLineInItsOwnDirection_data()
     // it shows it as it is.
     QTest::addColumn<QString>("home");
     QTest::addColumn<QString>("shown");
-    QTest::addRow("Turkish letters, as it is") << QStringLiteral("çağrı şükrü") << QString();
-    QTest::addRow("a newline") << QStringLiteral("ev\nklasör") << QStringLiteral("ev\u2424klasör");
+    // isolated: put in an isolate of its own, as anything not left to right is.
+    QTest::addColumn<bool>("isolated");
+    QTest::addRow("Turkish letters, as it is") << QStringLiteral("çağrı şükrü") << QString() << false;
+    QTest::addRow("a newline") << QStringLiteral("ev\nklasör") << QStringLiteral("ev\u2424klasör") << false;
     QTest::addRow("other control characters")
-        << QStringLiteral("a\tb\rc\x7f") << QStringLiteral("a\u2409b\u240dc\u2421");
-    QTest::addRow("a line separator") << QStringLiteral("a\u2028b") << QStringLiteral("a\u2424b");
-    QTest::addRow("a right-to-left override") << QStringLiteral("ev\u202egnp.exe") << QString();
+        << QStringLiteral("a\tb\rc\x7f") << QStringLiteral("a\u2409b\u240dc\u2421") << false;
+    QTest::addRow("a line separator") << QStringLiteral("a\u2028b") << QStringLiteral("a\u2424b") << false;
+    QTest::addRow("a right-to-left override") << QStringLiteral("ev\u202egnp.exe") << QString() << true;
     QTest::addRow("a newline and a right-to-left override")
-        << QStringLiteral("ev\n\u202eklasör") << QStringLiteral("ev\u2424\u202eklasör");
+        << QStringLiteral("ev\n\u202eklasör") << QStringLiteral("ev\u2424\u202eklasör") << true;
     // An isolate the name closes but never opened must not close the path's.
-    QTest::addRow("a lone end of isolate, then an override") << QStringLiteral("a\u2069\u202eb") << QString();
-    QTest::addRow("an isolate left open") << QStringLiteral("a\u2067b") << QString();
-    QTest::addRow("Hebrew letters") << QStringLiteral("\u05ea\u05de\u05d5\u05e0\u05d5\u05ea") << QString();
+    QTest::addRow("a lone end of isolate, then an override") << QStringLiteral("a\u2069\u202eb") << QString() << true;
+    QTest::addRow("an isolate left open") << QStringLiteral("a\u2067b") << QString() << true;
+    QTest::addRow("Hebrew letters") << QStringLiteral("\u05ea\u05de\u05d5\u05e0\u05d5\u05ea") << QString() << true;
+    // Right to left past the first plane (Adlam), each a pair of halves.
+    QTest::addRow("Adlam letters") << QStringLiteral("a\U0001E900\U0001E901") << QString() << true;
 }
 
 void TestKodKaydet::theFolderIsShownOnOneLineInItsOwnDirection()
 {
     QFETCH(QString, home);
     QFETCH(QString, shown);
+    QFETCH(bool, isolated);
     QTemporaryDir top;
     QVERIFY(top.isValid());
     const QString homePath = top.path() + u'/' + home;
@@ -174,6 +179,7 @@ void TestKodKaydet::theFolderIsShownOnOneLineInItsOwnDirection()
     const bool plain = shown.isEmpty() && home == QStringLiteral("çağrı şükrü");
     if (plain)
         QCOMPARE(said, Oracle::kaydetmeBasarili(pictures));
+    QCOMPARE(path.startsWith(QChar(0x2068)) && path.endsWith(QChar(0x2069)), isolated);
     // Isolated, or left as it is: the path's characters, with the symbols.
     path.remove(QChar(0x2068)).remove(QChar(0x2069));
     QString expected = top.path() + u'/' + (shown.isEmpty() ? home : shown) + "/Resimler";

@@ -70,7 +70,8 @@ QString yolGosterimi(const QString& yol)
     bool yonlu = false;
     int acik = 0;
     int fazlaKapanan = 0;
-    for (const QChar c : yol) {
+    for (qsizetype at = 0; at < yol.size(); ++at) {
+        const QChar c = yol.at(at);
         const char16_t u = c.unicode();
         if (u == u'\n' || u == 0x85 || u == 0x2028 || u == 0x2029) {
             gosterilen += QChar(0x2424); // SYMBOL FOR NEWLINE
@@ -88,7 +89,11 @@ QString yolGosterimi(const QString& yol)
             gosterilen += QChar(QChar::ReplacementCharacter);
             continue;
         }
-        switch (c.direction()) {
+        // A character past the first plane has its direction as a whole.
+        char32_t kod = u;
+        if (c.isHighSurrogate() && at + 1 < yol.size() && yol.at(at + 1).isLowSurrogate())
+            kod = QChar::surrogateToUcs4(c, yol.at(at + 1));
+        switch (QChar::direction(kod)) {
         case QChar::DirR:
         case QChar::DirAL:
         case QChar::DirAN:
