@@ -95,14 +95,13 @@ constexpr off_t dragFileMax = 64 << 20;
 // for a copy that died while writing it).
 bool isDragFile(int folder, const char* name) noexcept
 {
-    static constexpr char signature[] = "\x89PNG\r\n\x1a\n";
     const Fd fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat what{};
     if (!fd.valid() || ::fstat(fd.get(), &what) != 0 || !S_ISREG(what.st_mode) || what.st_uid != ::geteuid()
         || what.st_size > dragFileMax)
         return false;
-    char start[sizeof signature - 1] = {};
-    const std::size_t wanted = std::min<std::size_t>(sizeof start, std::size_t(what.st_size));
+    char start[8] = {};
+    const std::size_t wanted = std::min({sizeof start, std::size_t(PngImzasi.size()), std::size_t(what.st_size)});
     std::size_t got = 0;
     while (got < wanted) {
         const ssize_t n = ::pread(fd.get(), start + got, wanted - got, off_t(got));
@@ -112,7 +111,7 @@ bool isDragFile(int folder, const char* name) noexcept
             return false;
         got += std::size_t(n);
     }
-    return std::memcmp(start, signature, wanted) == 0;
+    return std::memcmp(start, PngImzasi.constData(), wanted) == 0;
 }
 
 // Whether `name` in the drag folder held as fd is one of its drags' own

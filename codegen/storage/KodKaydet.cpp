@@ -56,9 +56,6 @@ bool ayarlarOkunabilir()
     return !S_ISFIFO(ne.st_mode) && !S_ISCHR(ne.st_mode) && !S_ISBLK(ne.st_mode);
 }
 
-// What every PNG begins with, so what every save writes does too.
-const QByteArray pngImzasi = QByteArrayLiteral("\x89PNG\r\n\x1a\n");
-
 } // namespace
 
 QString ResimlerKlasoru()
@@ -97,7 +94,7 @@ KayitSonucu KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici, 
         // The code appears under its name only once it is complete.
         const std::optional<int> n = WriteNumbered(
             QDir::fromNativeSeparators(klasor), sayac, KayitAdi,
-            [&](QFile& dosya) { return yazici && yazici(dosya, resim); }, pngImzasi, yol);
+            [&](QFile& dosya) { return yazici && yazici(dosya, resim); }, PngImzasi, yol);
         if (!n)
             return KayitSonucu::Basarisiz();
         sayac = *n + 1;
