@@ -807,6 +807,46 @@ def test_save_beside_a_held_folder(x11):
         unmount()
 
 
+def test_ended_while_a_save_meets_a_held_folder(x11):
+    """SIGTERM while Kaydet meets the held Pictures folder on FAT: the
+    program ends by it while the lock is still held, leaving nothing in the
+    folder."""
+    import fcntl
+    import signal
+    s = x11
+    unmount = mount_fat(s, s.pictures)
+    try:
+        s.start()
+        main = Main(s)
+        main.create("abc", size(0)[0])
+        wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
+        held = os.open(s.pictures, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            press(main.kaydet)
+            # The save has the folder open from its first step to its last.
+            pictures = os.path.realpath(s.pictures)
+            fds = f"/proc/{s.program.pid}/fd"
+
+            def saving():
+                for fd in os.listdir(fds):
+                    try:
+                        if os.readlink(os.path.join(fds, fd)) == pictures:
+                            return True
+                    except OSError:
+                        pass
+                return False
+            wait_for("the save to open the Pictures folder", saving, timeout=5, interval=0.01)
+            s.program.send_signal(signal.SIGTERM)
+            status = s.wait_exit(timeout=10)
+            check(status == -signal.SIGTERM, f"the program ended with {status}, not by SIGTERM")
+            check(os.listdir(s.pictures) == [], f"the ended save left {os.listdir(s.pictures)}")
+        finally:
+            os.close(held)
+    finally:
+        unmount()
+
+
 def test_hostile_text_client(x11):
     """A client of the accessibility bus asks the data box for what no screen
     reader would: ranges that end at 2^31 - 1 or 10^8, bounded ranges Qt
