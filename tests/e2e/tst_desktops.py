@@ -55,6 +55,13 @@ def app_id(s):
     return found
 
 
+def app_id_of_metainfo():
+    """The app id the metainfo's source is named by."""
+    found = [n[:-len(".metainfo.xml.in")] for n in os.listdir(ASSETS) if n.endswith(".metainfo.xml.in")]
+    check(len(found) == 1, f"not one metainfo in {ASSETS}: {found}")
+    return found[0]
+
+
 def asked_to_maximise(s, toplevel_width):
     """Whether the compositor sent the program a configure as wide as the
     screen: a maximise."""
@@ -256,6 +263,23 @@ def test_x11_desktop_entry(x11, maker):
         check(len(named) == 1 and None not in named, f"{window} names no desktop entry: {values}")
         entry = os.path.join(ASSETS, named.pop() + ".desktop")
         check(os.path.exists(entry), f"{window} names a desktop entry that is not there: {entry}")
+        # A dock groups the window under the launcher whose StartupWMClass
+        # is the window's class, letter for letter.
+        with open(entry, encoding="utf-8") as f:
+            startup = re.findall(r"^StartupWMClass=(.*)$", f.read(), re.M)
+        wm_class = re.findall(r'"([^"]*)"', s.x_prop(wid, "WM_CLASS"))
+        check(len(wm_class) == 2 and startup == [wm_class[1]],
+              f"{window}: WM_CLASS {wm_class}, the desktop entry's StartupWMClass {startup}")
+    # A display as short as the metainfo allows holds the main window
+    # whole, with the frame the window manager puts around it.
+    wid = s.x_window(MAIN)
+    _, _, _, height = s.x_geometry(wid)
+    frame = [int(n) for n in re.findall(r"\d+", s.x_prop(wid, "_NET_FRAME_EXTENTS").split("=")[-1])]
+    check(len(frame) == 4 and frame[2] + frame[3] > 0, f"no frame around the main window: {frame}")
+    with open(os.path.join(ASSETS, app_id_of_metainfo() + ".metainfo.xml.in"), encoding="utf-8") as f:
+        least = re.findall(r'<display_length compare="ge">(\d+)</display_length>', f.read())
+    check(len(least) == 1 and int(least[0]) >= height + frame[2] + frame[3],
+          f"the metainfo asks for a display of {least}, the framed main window is {height} + {frame[2:]} high")
 
 
 @pytest.fixture(params=[1.25, 1.5, 1.75], ids=["scale125", "scale150", "scale175"])

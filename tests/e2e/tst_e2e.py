@@ -763,6 +763,90 @@ def test_drag_out_few_descriptors(desktop, drop_target):
     s.stop(target)
 
 
+def mount_fat(s, folder):
+    """A FAT image mounted through fusefat over folder, as a USB stick's;
+    the test is skipped where FUSE does not mount. The unmount, to call."""
+    image = os.path.join(s.root, "stick.img")
+    with open(image, "wb") as f:
+        f.truncate(8 << 20)
+    mkfs = [p for p in ("/usr/sbin/mkfs.fat", "/sbin/mkfs.fat") if os.path.exists(p)]
+    if not mkfs or subprocess.run([mkfs[0], image], capture_output=True).returncode != 0:
+        pytest.skip("needs mkfs.fat (dosfstools)")
+    before = os.stat(folder).st_dev
+    mounted = subprocess.run(["fusefat", "-o", "rw+", image, folder], capture_output=True)
+    if mounted.returncode != 0 or os.stat(folder).st_dev == before:
+        pytest.skip(f"FUSE does not mount here: {mounted.stderr.decode().strip()}")
+    # Lazily: the program may still be running as the test ends.
+    return lambda: subprocess.run(["fusermount", "-u", "-z", folder], capture_output=True)
+
+
+def test_save_beside_a_held_folder(x11):
+    """On FAT the save takes the Pictures folder's lock; another program that
+    holds it (flock -x ~/Resimler -c 'sleep 25') makes the save fail with its
+    message at once, while the window goes on answering, and the save after
+    the lock goes through."""
+    import fcntl
+    s = x11
+    unmount = mount_fat(s, s.pictures)
+    try:
+        s.start()
+        main = Main(s)
+        main.create("abc", size(0)[0])
+        wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
+        held = os.open(s.pictures, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            press(main.kaydet)
+            main.wait_status(facts.SAVE_FAILED)
+            check(os.listdir(s.pictures) == [], f"a failed save left {os.listdir(s.pictures)}")
+        finally:
+            os.close(held)
+        save(s, main, 1)
+        check(s.decode(os.path.join(s.pictures, facts.saved_name(1))) == b"abc", "the saved code does not read abc")
+    finally:
+        unmount()
+
+
+def test_ended_while_a_save_meets_a_held_folder(x11):
+    """SIGTERM while Kaydet meets the held Pictures folder on FAT: the
+    program ends by it while the lock is still held, leaving nothing in the
+    folder."""
+    import fcntl
+    import signal
+    s = x11
+    unmount = mount_fat(s, s.pictures)
+    try:
+        s.start()
+        main = Main(s)
+        main.create("abc", size(0)[0])
+        wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
+        held = os.open(s.pictures, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            press(main.kaydet)
+            # The save has the folder open from its first step to its last.
+            pictures = os.path.realpath(s.pictures)
+            fds = f"/proc/{s.program.pid}/fd"
+
+            def saving():
+                for fd in os.listdir(fds):
+                    try:
+                        if os.readlink(os.path.join(fds, fd)) == pictures:
+                            return True
+                    except OSError:
+                        pass
+                return False
+            wait_for("the save to open the Pictures folder", saving, timeout=5, interval=0.01)
+            s.program.send_signal(signal.SIGTERM)
+            status = s.wait_exit(timeout=10)
+            check(status == -signal.SIGTERM, f"the program ended with {status}, not by SIGTERM")
+            check(os.listdir(s.pictures) == [], f"the ended save left {os.listdir(s.pictures)}")
+        finally:
+            os.close(held)
+    finally:
+        unmount()
+
+
 def test_hostile_text_client(x11):
     """A client of the accessibility bus asks the data box for what no screen
     reader would: ranges that end at 2^31 - 1 or 10^8, bounded ranges Qt
