@@ -8,8 +8,8 @@
 // the layer, every picture must have the side of its version and must read
 // back as exactly the text's UTF-8 bytes at the level asked for, and at the
 // program's ten sizes a code must come out exactly when the text fits.
-#include "Capacity.h"
 #include "Decoders.h"
+#include "Facts.h"
 #include "KareKod.h"
 #include "QRCodeEncoder.h"
 
@@ -81,9 +81,10 @@ void checkPicture(const QImage& picture, int version, Level level, const QByteAr
 // exactly: a code when the text fits, none when it is empty or too long.
 void checkOutcome(bool made, int version, const QByteArray& utf8)
 {
-    if (version < 1 || version > int(Testing::ByteCapacityL.size()))
+    const Facts::BoyutSatiri* size = Facts::boyutBul(version);
+    if (!size)
         return;
-    const bool fits = !utf8.isEmpty() && utf8.size() <= Testing::ByteCapacityL[std::size_t(version - 1)];
+    const bool fits = !utf8.isEmpty() && utf8.size() <= size->kapasite;
     check(made == fits, made ? "code made for a text that does not fit" : "no code for a text that fits", utf8,
           version);
 }

@@ -3,10 +3,9 @@
 // Beyond the laid-out behaviour: copying the code, and what a screen reader
 // is told of the main and About windows.
 #include "AnaForm.h"
-#include "Capacity.h"
+#include "Facts.h"
 #include "HakkindaForm.h"
 #include "MainWindowDriver.h"
-#include "Oracle.h"
 #include "PicturesHome.h"
 #include "WindowRegistry.h"
 
@@ -244,7 +243,7 @@ void TestAnaFormDesktop::controlsHaveAccessibleNames_data()
     QTest::addRow("Button1: its tooltip is its name")
         << false << QByteArray("Button1") << "QR Kodu Veri Kapasitesi" << A::Button << "";
     QTest::addRow("OlusturBtn") << false << QByteArray("OlusturBtn") << "Oluştur" << A::Button << "";
-    QTest::addRow("DurumTxt") << false << QByteArray("DurumTxt") << Oracle::Hazir << A::StatusBar << "";
+    QTest::addRow("DurumTxt") << false << QByteArray("DurumTxt") << Facts::Hazir << A::StatusBar << "";
     QTest::addRow("About PictureBox1") << true << QByteArray("PictureBox1") << "QR kodu okutan telefon resmi"
                                        << A::Client << "";
     QTest::addRow("About DVIkon: its tooltip adds to its name")
@@ -295,15 +294,14 @@ void TestAnaFormDesktop::codePictureDescribesItsCode_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("description");
-    const int cut = Oracle::AciklamaSiniri;
+    const int cut = Facts::AciklamaSiniri;
     const QString full = QString(cut, u'a');
-    const QString smallest = Oracle::Boyutlar.front().etiket;
+    const QString smallest = Facts::Boyutlar.front().etiket;
     // The first size with room for the description's cut and the longest
     // tail here (a flag and " sonra": 13 bytes more).
-    const auto roomyRow = std::find_if(Oracle::Boyutlar.begin(), Oracle::Boyutlar.end(), [&](const auto& row) {
-        return Testing::ByteCapacityL.at(row.surum - 1) >= cut + 13;
-    });
-    QVERIFY2(roomyRow != Oracle::Boyutlar.end(), "no size holds the description's cut and more");
+    const auto roomyRow = std::find_if(Facts::Boyutlar.begin(), Facts::Boyutlar.end(),
+                                       [&](const auto& row) { return row.kapasite >= cut + 13; });
+    QVERIFY2(roomyRow != Facts::Boyutlar.end(), "no size holds the description's cut and more");
     const QString roomy = roomyRow->etiket;
     QTest::addRow("short text") << "abc" << smallest << smallest + ": abc";
     QTest::addRow("exactly the limit") << full << roomy << roomy + ": " + full;
@@ -341,7 +339,7 @@ void TestAnaFormDesktop::codePictureDescribesItsCode()
     QCOMPARE(face->text(QAccessible::Description), QString());
     // A code before, so an empty result must clear its description.
     w.create(QStringLiteral("önce"));
-    QCOMPARE(face->text(QAccessible::Description), Oracle::Boyutlar.front().etiket + QStringLiteral(": önce"));
+    QCOMPARE(face->text(QAccessible::Description), Facts::Boyutlar.front().etiket + QStringLiteral(": önce"));
 
     w.create(text, size);
     QCOMPARE(face->text(QAccessible::Description), description);
@@ -361,10 +359,10 @@ void TestAnaFormDesktop::statusMessagesAreAnnounced()
     Testing::PicturesHome home;
     Testing::Window w;
     AccessEvents events;
-    const QString empty = Oracle::VeriBos;
-    const QString saved = Oracle::kaydetmeBasarili(home.pictures);
-    const QString noCode = Oracle::ResimBos;
-    const QString abc = Oracle::Boyutlar.front().etiket + QStringLiteral(": abc");
+    const QString empty = Facts::VeriBos;
+    const QString saved = Facts::kaydetmeBasarili(home.pictures);
+    const QString noCode = Facts::ResimBos;
+    const QString abc = Facts::Boyutlar.front().etiket + QStringLiteral(": abc");
 
     w.create(QString());
     QCOMPARE(AccessEvents::from(w.durum), QStringList{empty});

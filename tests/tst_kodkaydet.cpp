@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
 // SPDX-License-Identifier: MIT
+#include "Facts.h"
 #include "KareKod.h"
 #include "MainWindowDriver.h"
-#include "Oracle.h"
 #include "PicturesHome.h"
 #include "SavedCode.h"
 
@@ -19,14 +19,14 @@ namespace {
 
 using Home = PicturesHome;
 
-const QString failed = Oracle::KaydetmeBasarisiz;
+const QString failed = Facts::KaydetmeBasarisiz;
 
 // What makes a save fail through the window.
 enum class Failure { EmptyText, NoImage, NoFolder };
 
 QString succeeded(const QString& folder)
 {
-    return Oracle::kaydetmeBasarili(folder);
+    return Facts::kaydetmeBasarili(folder);
 }
 
 } // namespace
@@ -64,10 +64,10 @@ void TestKodKaydet::savesAreNumberedFromOne()
     QCOMPARE(w.save(), succeeded(home.pictures));
     // The same code again is a second file, not a replacement.
     QCOMPARE(w.save(), succeeded(home.pictures));
-    w.create(text, Oracle::Boyutlar.at(2).etiket);
+    w.create(text, Facts::Boyutlar.at(2).etiket);
     QCOMPARE(w.save(), succeeded(home.pictures));
 
-    QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2, 3}));
+    QCOMPARE(home.saved(), Facts::kayitAdlari({1, 2, 3}));
     TEKMIRA_CHECK_SAVED_CODE(home.code(1), abc, "abc", 85);
     TEKMIRA_CHECK_SAVED_CODE(home.code(2), abc, "abc", 85);
     TEKMIRA_CHECK_SAVED_CODE(home.code(3), w.resim->image(), text.toUtf8(), 117);

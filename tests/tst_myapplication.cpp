@@ -3,8 +3,8 @@
 #include "AccessibilityBus.h"
 #include "AnaForm.h"
 #include "EndingSignals.h"
+#include "Facts.h"
 #include "MyApplication.h"
-#include "Oracle.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -138,7 +138,7 @@ void TestMyApplication::settingsNameTheProgramAndItsVersion()
 {
     MyApplication::ApplySettings();
     QCOMPARE(QApplication::applicationName(), QStringLiteral("Tekmira"));
-    QCOMPARE(QApplication::applicationVersion(), Oracle::Surum);
+    QCOMPARE(QApplication::applicationVersion(), Facts::Surum);
 }
 
 void TestMyApplication::closingTheMainWindowEndsTheProgram()

@@ -4,10 +4,10 @@
 // values) is shown exactly as its characters, never read as markup.
 #include "AnaForm.h"
 #include "ClickLabel.h"
+#include "Facts.h"
 #include "Form.h"
 #include "HakkindaForm.h"
 #include "MainWindowDriver.h"
-#include "Oracle.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,7 +131,7 @@ void TestPlainText::statusLineShowsThePathAsItIs()
 
     Window w;
     w.create(QStringLiteral("abc"));
-    const QString expected = Oracle::kaydetmeBasarili(home.pictures);
+    const QString expected = Facts::kaydetmeBasarili(home.pictures);
     QCOMPARE(w.save(), expected);
     // Laid out and drawn, as the window shows it.
     w.durum->adjustSize();

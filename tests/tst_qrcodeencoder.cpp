@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
 // SPDX-License-Identifier: MIT
-#include "Capacity.h"
 #include "Decoders.h"
+#include "Facts.h"
 #include "QRCodeEncoder.h"
 
 #include <QTest>
@@ -10,6 +10,7 @@ using Tekmira::QRCodeEncoder;
 using Mode = QRCodeEncoder::ENCODE_MODE;
 using Level = QRCodeEncoder::ERROR_CORRECTION;
 using namespace Tekmira::Testing;
+namespace Facts = Tekmira::Facts;
 
 namespace {
 
@@ -52,8 +53,8 @@ void TestQRCodeEncoder::fullCapacityRoundTrips_data()
 {
     QTest::addColumn<int>("version");
     QTest::addColumn<int>("capacity");
-    for (int v = 1; v <= 10; ++v)
-        QTest::addRow("v%d-L", v) << v << ByteCapacityL[std::size_t(v - 1)];
+    for (const Facts::BoyutSatiri& row : Facts::Boyutlar)
+        QTest::addRow("v%d-L", row.surum) << row.surum << row.kapasite;
 }
 
 void TestQRCodeEncoder::fullCapacityRoundTrips()
