@@ -70,7 +70,7 @@ def test_main_window(plasma_gnome):
     check(applications_of_program(s) == [MAIN], f"the program is on the bus as {applications_of_program(s)}")
     entry = os.path.join(ASSETS, app_id(s) + ".desktop")
     check(os.path.exists(entry), f"the app id names no desktop entry: {entry}")
-    expect_size(s, main.frame, (512, 289), "the main window")
+    expect_size(s, main.frame, facts.MAIN_WINDOW, "the main window")
     if s.kind == "mutter":
         # Where Qt has GNOME's frame (6.8), GNOME users get it: mutter
         # leaves the frames to the programs.
@@ -88,7 +88,7 @@ def test_main_window(plasma_gnome):
         mutter_keys(s, "Super_L+Up")
     wait_for("the compositor to ask for a maximise", lambda: asked_to_maximise(s, compositors.SCREEN[0]))
     wait_for("the program to answer the maximise", lambda: compositors.answered_maximise(s, compositors.SCREEN[0]))
-    expect_size(s, main.frame, (512, 289), "the main window after a maximise")
+    expect_size(s, main.frame, facts.MAIN_WINDOW, "the main window after a maximise")
     if s.kind == "kwin":
         place = kwin_window(s, MAIN)
         print(f"KWin: the main window before a maximise {before['frame']}, after {place['frame']}")
