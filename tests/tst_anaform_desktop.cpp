@@ -3,6 +3,7 @@
 // Beyond the laid-out behaviour: copying the code, and what a screen reader
 // is told of the main and About windows.
 #include "AnaForm.h"
+#include "ComparePictures.h"
 #include "Facts.h"
 #include "HakkindaForm.h"
 #include "MainWindowDriver.h"
@@ -64,11 +65,6 @@ void choose(QMenu* menu, QAction* entry)
 {
     menu->setActiveAction(entry);
     QTest::keyClick(menu, Qt::Key_Return);
-}
-
-bool samePicture(const QImage& a, const QImage& b)
-{
-    return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
 }
 
 // Records what a screen reader says of the accessibility events the program
@@ -176,7 +172,8 @@ void TestAnaFormDesktop::copyEntryPutsTheShownPictureOnTheClipboard()
     });
     const QImage copied = QApplication::clipboard()->image();
     QCOMPARE(copied.size(), QSize(85, 85));
-    QVERIFY(samePicture(copied, w.shownCode()));
+    TEKMIRA_COMPARE_PICTURES(copied.convertToFormat(QImage::Format_RGB32),
+                             w.shownCode().convertToFormat(QImage::Format_RGB32));
 }
 
 void TestAnaFormDesktop::ctrlC_data()
@@ -218,7 +215,8 @@ void TestAnaFormDesktop::ctrlC()
     QTest::keyClick(control, Qt::Key_C, Qt::ControlModifier);
 
     if (copiesPicture) {
-        QVERIFY(samePicture(clipboard->image(), w.shownCode()));
+        TEKMIRA_COMPARE_PICTURES(clipboard->image().convertToFormat(QImage::Format_RGB32),
+                                 w.shownCode().convertToFormat(QImage::Format_RGB32));
     } else {
         QVERIFY(clipboard->image().isNull());
         QCOMPARE(clipboard->text(), text);

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
 // SPDX-License-Identifier: MIT
 #include "AnaForm.h"
+#include "ComparePictures.h"
 #include "Facts.h"
 #include "Form.h"
 #include "HakkindaForm.h"
@@ -205,7 +206,7 @@ void TestInfoWindows::buttonsOpenTheirWindowModally()
     QPointer<QDialog> kept = first;
     QDialog* second = program.press(button, [&](QDialog* dialog) {
         QCOMPARE(dialog->geometry(), firstPlace);
-        QCOMPARE(dialog->grab().toImage(), firstLook);
+        TEKMIRA_COMPARE_PICTURES(dialog->grab().toImage(), firstLook);
     });
     QVERIFY(kept);
     QCOMPARE(second, first);
@@ -480,7 +481,7 @@ void TestInfoWindows::failedOpeningChangesNothing()
         QVERIFY(dialog->isVisible());
         QCOMPARE(QApplication::activeModalWidget(), dialog);
         QCOMPARE(visibleWindows(), withOneMore(before, dialog));
-        QCOMPARE(dialog->grab().toImage(), look);
+        TEKMIRA_COMPARE_PICTURES(dialog->grab().toImage(), look);
     });
     QVERIFY(shown);
 }

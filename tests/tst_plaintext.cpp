@@ -4,6 +4,7 @@
 // values) is shown exactly as its characters, never read as markup.
 #include "AnaForm.h"
 #include "ClickLabel.h"
+#include "ComparePictures.h"
 #include "Facts.h"
 #include "Form.h"
 #include "HakkindaForm.h"
@@ -138,7 +139,7 @@ void TestPlainText::statusLineShowsThePathAsItIs()
     w.form.resize(w.form.size() + QSize(400, 0));
     const QImage shown = w.durum->grab().toImage();
     QVERIFY(!fifo.fired());
-    QCOMPARE(shown, drawnPlain(w.durum, expected));
+    TEKMIRA_COMPARE_PICTURES(shown, drawnPlain(w.durum, expected));
     // What a screen reader is given is the same text.
     QCOMPARE(w.durum->text(), expected);
 }
@@ -174,7 +175,7 @@ void TestPlainText::clickLabelIsPlainTextOnItsOwn()
     label.setText(text);
     label.resize(200, 30);
     QCOMPARE(label.textFormat(), Qt::PlainText);
-    QCOMPARE(label.grab().toImage(), drawnPlain(&label, text));
+    TEKMIRA_COMPARE_PICTURES(label.grab().toImage(), drawnPlain(&label, text));
 }
 
 QTEST_MAIN(TestPlainText)
