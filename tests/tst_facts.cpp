@@ -13,6 +13,10 @@
 #include "KodKaydet.h"
 #include "KodSurukle.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTest>
 
 using namespace Tekmira;
@@ -25,6 +29,7 @@ private slots:
     void limitsAreTheFacts();
     void sizeTableIsTheFacts();
     void factsSizesAreTheStandards();
+    void endToEndSuiteReadsTheSame();
     void valueRunsToTheLineEnd();
     void malformedFactsAreNamed_data();
     void malformedFactsAreNamed();
@@ -96,6 +101,59 @@ void TestFacts::factsSizesAreTheStandards()
         QVERIFY2(size.etiket == side + u'x' + side, what + " is not " + side.toUtf8() + " pixels a side");
         QVERIFY2(size.kapasite > lastCapacity, what + " holds no more bytes than the size before it");
         lastCapacity = size.kapasite;
+    }
+}
+
+void TestFacts::endToEndSuiteReadsTheSame()
+{
+    // The end-to-end suite's reader, run on the same file, as JSON.
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import importlib.util, json, sys\n"
+                                 "found = importlib.util.spec_from_file_location('facts', sys.argv[1])\n"
+                                 "facts = importlib.util.module_from_spec(found)\n"
+                                 "found.loader.exec_module(facts)\n"
+                                 "print(json.dumps(facts.read(sys.argv[2])))\n"),
+                  QStringLiteral(TEKMIRA_FACTS_READER), QStringLiteral(TEKMIRA_FACTS_FILE)});
+    QVERIFY2(python.waitForFinished(60000), "python3 did not end within a minute");
+    QVERIFY2(python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0,
+             python.readAllStandardError().constData());
+    const QJsonObject read = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+
+    const std::pair<const char*, QString> texts[] = {
+        {"NAME_STEM", Facts::KodAdiKoku},
+        {"SAVE_NAME_PATTERN", Facts::KayitAdiKalibi},
+        {"DRAG_FILE_NAME", Facts::SurukleDosyaAdi},
+        {"READY", Facts::Hazir},
+        {"EMPTY_DATA", Facts::VeriBos},
+        {"NO_CODE", Facts::ResimBos},
+        {"ERROR", Facts::HataOlustu},
+        {"SAVED_PATTERN", Facts::KaydetmeBasarili},
+        {"SAVE_FAILED", Facts::KaydetmeBasarisiz},
+        {"VERSION", Facts::Surum},
+    };
+    for (const auto& [name, value] : texts)
+        QVERIFY2(read.value(QLatin1StringView(name)).toString() == value, name);
+    QCOMPARE(read.value(QLatin1StringView("LIMIT")).toInt(), Facts::VeriSiniri);
+    QCOMPARE(read.value(QLatin1StringView("DESCRIPTION_LIMIT")).toInt(), Facts::AciklamaSiniri);
+    const std::pair<const char*, QSize> sizes[] = {
+        {"MAIN_WINDOW", Facts::AnaFormBoyutu},
+        {"CAPACITY_WINDOW", Facts::FormBoyutu},
+        {"ABOUT_WINDOW", Facts::HakkindaFormBoyutu},
+    };
+    for (const auto& [name, value] : sizes) {
+        const QJsonArray pair = read.value(QLatin1StringView(name)).toArray();
+        QVERIFY2(pair.size() == 2 && QSize(pair[0].toInt(), pair[1].toInt()) == value, name);
+    }
+    const QJsonArray rows = read.value(QLatin1StringView("SIZES")).toArray();
+    QCOMPARE(rows.size(), Facts::Boyutlar.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QJsonArray row = rows[i].toArray();
+        const Facts::BoyutSatiri& fact = Facts::Boyutlar.at(i);
+        QVERIFY2(row.size() == 3 && row[0].toString() == fact.etiket && row[1].toInt() == fact.surum
+                     && row[2].toInt() == fact.kapasite,
+                 qPrintable(fact.etiket));
     }
 }
 
