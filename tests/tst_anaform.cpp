@@ -173,7 +173,7 @@ void TestAnaForm::tooLongTextEmptiesThePicture()
     Window w;
     w.create(QStringLiteral("kısa"));
     QVERIFY(!w.resim->image().isNull());
-    w.create(QString(18, u'x'));
+    w.create(QString(Facts::Boyutlar.front().kapasite + 1, u'x'));
     QVERIFY(w.resim->image().isNull());
     QCOMPARE(w.durum->text(), Facts::Hazir);
     QVERIFY(w.kaydet->isEnabled());

@@ -154,7 +154,7 @@ void TestAnaFormDesktop::copyEntryIsDisabledWithoutAPicture()
     check();
     // A text too long for the size empties the picture again.
     w.create(QStringLiteral("abc"));
-    w.create(QString(18, u'x'));
+    w.create(QString(Facts::Boyutlar.front().kapasite + 1, u'x'));
     QVERIFY(w.resim->image().isNull());
     check();
 }
@@ -323,7 +323,8 @@ void TestAnaFormDesktop::codePictureDescribesItsCode_data()
     QTest::addRow("accent after the cut")
         << full + u'\u0301' + u'b' << roomy << roomy + ": " + QString(cut - 1, u'a') + u'…';
     QTest::addRow("lines read as one") << "ilk\nikinci" << smallest << smallest + ": ilk ikinci";
-    QTest::addRow("too long for the size: no code") << QString(18, u'x') << smallest << "";
+    QTest::addRow("too long for the size: no code")
+        << QString(Facts::Boyutlar.front().kapasite + 1, u'x') << smallest << "";
 }
 
 void TestAnaFormDesktop::codePictureDescribesItsCode()
@@ -373,7 +374,7 @@ void TestAnaFormDesktop::statusMessagesAreAnnounced()
     QCOMPARE(w.durum->text(), empty);
     QCOMPARE(w.save(), saved);
     // Too long for the size: the picture is empty, and that is said too.
-    w.create(QString(18, u'x'));
+    w.create(QString(Facts::Boyutlar.front().kapasite + 1, u'x'));
     QCOMPARE(AccessEvents::from(w.durum), QStringList({empty, empty, abc, saved, noCode}));
     QCOMPARE(w.durum->text(), saved);
     for (const AccessEvents::Heard& h : AccessEvents::heard)

@@ -60,10 +60,12 @@ void TestKareKod::generation_data()
     QTest::addColumn<int>("side"); // 0: no image
     QTest::addRow("one char at v10 stays v10") << "a" << 10 << 229;
     QTest::addRow("spaces are data") << "   " << 1 << 85;
-    QTest::addRow("full v1") << QString(17, u'x') << 1 << 85;
-    QTest::addRow("one byte too many at v1") << QString(18, u'x') << 1 << 0;
-    QTest::addRow("two-byte letters overflow v1") << QString(9, u'ş') << 1 << 0;
-    QTest::addRow("one byte too many at v10") << QString(272, u'x') << 10 << 0;
+    const int v1 = Facts::kapasite(1);
+    QTest::addRow("full v1") << QString(v1, u'x') << 1 << 85;
+    QTest::addRow("one byte too many at v1") << QString(v1 + 1, u'x') << 1 << 0;
+    QTest::addRow("two-byte letters overflow v1") << QString(v1 / 2 + 1, u'ş') << 1 << 0;
+    QTest::addRow("full v10") << QString(Facts::kapasite(10), u'x') << 10 << 229;
+    QTest::addRow("one byte too many at v10") << QString(Facts::kapasite(10) + 1, u'x') << 10 << 0;
     QTest::addRow("longest text box content") << QString(Facts::VeriSiniri, u'9') << 10 << 0;
     QTest::addRow("empty text") << "" << 1 << 0;
     // A refused version keeps the encoder's default version, 1.

@@ -96,7 +96,7 @@ void TestKodKaydet::failedSaveKeepsTheNumber()
         w.create(QStringLiteral("abc"));
         QCOMPARE(w.save(), succeeded(home.pictures));
         if (failure == Failure::NoImage) {
-            w.create(QString(18, u'x'));
+            w.create(QString(Facts::Boyutlar.front().kapasite + 1, u'x'));
             QVERIFY(w.resim->image().isNull());
         } else {
             QVERIFY(QDir(home.path).rename("Resimler", "Resimler.eski"));

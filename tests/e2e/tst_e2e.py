@@ -155,7 +155,7 @@ def screen_reads(s, main, side, name):
 def too_long(main, label):
     """A Create of a text too long for the size: the code goes, and with it
     the picture's description."""
-    main.create("a" * 18, label)
+    main.create("a" * (next(row[2] for row in facts.SIZES if row[0] == label) + 1), label)
     def empty():
         main.resim.clear_cache()
         return main.resim.description == ""
@@ -274,8 +274,8 @@ def test_main(desktop):
     check(sorted(os.listdir(s.pictures)) == facts.saved_names(1, 2, 3),
           f"Pictures holds {sorted(os.listdir(s.pictures))}")
 
-    # Too long for the smallest size (version 1 at level L holds 17
-    # bytes): no code, the status line as it was.
+    # Too long for the smallest size (one byte more than version 1 holds
+    # at level L): no code, the status line as it was.
     too_long(main, smallest)
     main.wait_status(facts.saved_line(s.pictures))
     main.type("")
