@@ -6,9 +6,9 @@
 // its files, its status texts, the data box's limit, the description's cut,
 // the sizes with their versions and byte capacities, the windows' sizes and
 // the version. The tests hold the program to these; nothing here comes from
-// the program. The file is read once, at the first use; a file that cannot
-// be read, or that lacks a fact or states one twice, ends the process with a
-// message that names the file, the line and the fact.
+// the program. The file is read once, as the test program starts; a file
+// that cannot be read, or that lacks a fact or states one twice, ends the
+// process with a message that names the file, the line and the fact.
 
 #include <QByteArray>
 #include <QFile>
