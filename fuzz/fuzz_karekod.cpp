@@ -10,6 +10,7 @@
 // program's ten sizes a code must come out exactly when the text fits.
 #include "Capacity.h"
 #include "Decoders.h"
+#include "Facts.h"
 #include "KareKod.h"
 #include "QRCodeEncoder.h"
 
@@ -83,7 +84,8 @@ void checkPicture(const QImage& picture, int version, Level level, const QByteAr
 // exactly: a code when the text fits, none when it is empty or too long.
 void checkOutcome(bool made, int version, const QByteArray& utf8)
 {
-    if (version < 1 || version > int(Testing::ByteCapacityL.size()))
+    const Facts::BoyutSatiri* size = Facts::boyutBul(version);
+    if (!size)
         return;
     // A text that is not ASCII spends 12 bits on saying it is UTF-8.
     const bool ascii

@@ -141,7 +141,7 @@ private:
 
 bool isCodeName(const QString& name)
 {
-    static const QStringList around = Oracle::KayitAdiKalibi.split(QStringLiteral("%1"));
+    static const QStringList around = Facts::KayitAdiKalibi.split(QStringLiteral("{n}"));
     static const QRegularExpression code(u'^' + QRegularExpression::escape(around.front()) + QStringLiteral("[0-9]+")
                                          + QRegularExpression::escape(around.back()) + u'$');
     return code.match(name).hasMatch();
@@ -531,12 +531,11 @@ void TestDurableWrite::picturesFolderAsNamed()
     QCOMPARE(sayac, saved.isNull() ? 1 : 2);
     // The code is where it was saved, and nowhere else in the home.
     QList<QByteArray> codesAt;
-    QDirIterator codes(home.path, {Oracle::KodAdiKoku + u'*'}, QDir::Files | QDir::Hidden,
-                       QDirIterator::Subdirectories);
+    QDirIterator codes(home.path, {Facts::KodAdiKoku + u'*'}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (codes.hasNext())
         codesAt << QFile::encodeName(QDir(home.path).relativeFilePath(codes.next()));
     QCOMPARE(codesAt, saved.isNull() ? QList<QByteArray>()
-                                     : QList<QByteArray>{saved + '/' + QFile::encodeName(Oracle::kayitAdi(1))});
+                                     : QList<QByteArray>{saved + '/' + QFile::encodeName(Facts::kayitAdi(1))});
 }
 
 void TestDurableWrite::aRelativeFolderIsNoFolder()
@@ -652,7 +651,7 @@ void TestDurableWrite::takenNamesAreNeverReplaced()
     QVERIFY(KareKodOlustur(QStringLiteral("eski kod"), 2).save(&buffer, "PNG"));
     home.put("elsewhere.png", earlier);
     for (const auto& [number, holder] : taken) {
-        const QString name = "Resimler/" + Oracle::kayitAdi(number);
+        const QString name = "Resimler/" + Facts::kayitAdi(number);
         switch (holder) {
         case Holder::Code:
             home.put(name, earlier);
@@ -681,7 +680,7 @@ void TestDurableWrite::takenNamesAreNeverReplaced()
     // Everything that was there is there unchanged, and only the two codes were added.
     QMap<QString, QByteArray> after = home.snapshot();
     for (int n : numbers)
-        QVERIFY(after.remove("Resimler/" + Oracle::kayitAdi(n)) == 1);
+        QVERIFY(after.remove("Resimler/" + Facts::kayitAdi(n)) == 1);
     QCOMPARE(after, before);
 }
 
@@ -732,7 +731,7 @@ void TestDurableWrite::writableButUnreadableFolder()
     QCOMPARE(saveOnce(route, {saver}, &said), 0);
     QCOMPARE(said, home.pictures);
     QCOMPARE(::chmod(pictures.constData(), 0700), 0);
-    QCOMPARE(home.saved(), Oracle::kayitAdlari({1}));
+    QCOMPARE(home.saved(), Facts::kayitAdlari({1}));
     TEKMIRA_CHECK_SAVED_CODE(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
 }
 
@@ -756,7 +755,7 @@ void TestDurableWrite::eachRouteSyncsBeforeNaming_data()
     QTest::addColumn<QByteArray>("naming");
     QTest::addColumn<QByteArray>("made"); // the call that tells the file's inode
     QTest::addColumn<bool>("unreadable");
-    const QByteArray named = "name " + QFile::encodeName(Oracle::kayitAdi(1)) + ' ';
+    const QByteArray named = "name " + QFile::encodeName(Facts::kayitAdi(1)) + ' ';
     for (const bool unreadable : {false, true}) {
         const char* folder = unreadable ? ", folder not readable" : "";
         QTest::addRow("unnamed file%s", folder) << WriteRoute::UnnamedFile << named << named << unreadable;
@@ -764,7 +763,7 @@ void TestDurableWrite::eachRouteSyncsBeforeNaming_data()
         QTest::addRow("hidden name, renamed%s", folder) << WriteRoute::HiddenRename << named << named << unreadable;
         QTest::addRow("exclusive create%s", folder)
             << WriteRoute::ExclusiveCreate << QByteArray("unlink .tekmira-")
-            << "create " + QFile::encodeName(Oracle::kayitAdi(1)) + ' ' << unreadable;
+            << "create " + QFile::encodeName(Facts::kayitAdi(1)) + ' ' << unreadable;
     }
 }
 
@@ -818,13 +817,13 @@ void TestDurableWrite::helperLeftByAFailedRemovalGoesNextSave()
     QVERIFY(!recordedSave(home, WriteRoute::HiddenName, ".tekmira-").isEmpty());
     const QStringList left = home.saved();
     QCOMPARE(left.size(), 2);
-    QCOMPARE(left[1], Oracle::kayitAdi(1));
+    QCOMPARE(left[1], Facts::kayitAdi(1));
     QVERIFY2(left[0].startsWith(".tekmira-") && left[0].endsWith(".tmp"), qPrintable(left[0]));
 
     int sayac = 1;
     QCOMPARE(KodKaydet(KareKodOlustur(QStringLiteral("abc"), 1), sayac, PngYaz, WriteRoute::HiddenName).klasor(),
              home.pictures);
-    QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2}));
+    QCOMPARE(home.saved(), Facts::kayitAdlari({1, 2}));
 }
 
 void TestDurableWrite::aMarkerThatCannotGoFailsTheSave()
@@ -845,7 +844,7 @@ void TestDurableWrite::aMarkerThatCannotGoFailsTheSave()
     int sayac = 1;
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
     QCOMPARE(KodKaydet(picture, sayac, PngYaz, WriteRoute::ExclusiveCreate).klasor(), home.pictures);
-    QCOMPARE(home.saved(), Oracle::kayitAdlari({1}));
+    QCOMPARE(home.saved(), Facts::kayitAdlari({1}));
     TEKMIRA_CHECK_SAVED_CODE(home.code(1), picture, "abc", 85);
 }
 
@@ -885,7 +884,7 @@ void TestDurableWrite::aHelperIsHeldFromFirstToLast_data()
         << WriteRoute::ExclusiveCreate << QByteArray("TEKMIRA_STOP_AFTER_CREATE") << QStringList();
     // The code complete, its marker closed and about to go.
     QTest::addRow("exclusive create, its marker as it goes")
-        << WriteRoute::ExclusiveCreate << QByteArray("TEKMIRA_STOP_AT_UNLINK") << Oracle::kayitAdlari({1});
+        << WriteRoute::ExclusiveCreate << QByteArray("TEKMIRA_STOP_AT_UNLINK") << Facts::kayitAdlari({1});
 }
 
 void TestDurableWrite::aHelperIsHeldFromFirstToLast()
@@ -919,13 +918,13 @@ void TestDurableWrite::aHelperIsHeldFromFirstToLast()
     int sayac = 1;
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
     QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
-    QCOMPARE(home.saved(), helpers + made + QStringList{Oracle::kayitAdi(sayac - 1)});
+    QCOMPARE(home.saved(), helpers + made + QStringList{Facts::kayitAdi(sayac - 1)});
 
     QCOMPARE(::kill(pid_t(other.processId()), SIGCONT), 0);
     QVERIFY(other.waitForFinished(30000));
     // 0: the other copy saved too.
     QCOMPARE(other.exitCode(), 0);
-    QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2}));
+    QCOMPARE(home.saved(), Facts::kayitAdlari({1, 2}));
     TEKMIRA_CHECK_SAVED_CODE(home.code(1), picture, "abc", 85);
     TEKMIRA_CHECK_SAVED_CODE(home.code(2), picture, "abc", 85);
 }
@@ -952,7 +951,7 @@ void TestDurableWrite::savesWhereThereAreNoLocks()
     const QString helper = helperName(".tmp");
     home.put("Resimler/" + helper, halfPng());
     QCOMPARE(saveOnce(route, {}, nullptr, env), 0);
-    QCOMPARE(home.saved(), QStringList{helper} + Oracle::kayitAdlari({1}));
+    QCOMPARE(home.saved(), QStringList{helper} + Facts::kayitAdlari({1}));
     TEKMIRA_CHECK_SAVED_CODE(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
 }
 
@@ -969,7 +968,7 @@ void TestDurableWrite::aPathAtTheLimit()
 {
     QFETCH(int, length);
     QFETCH(bool, saves);
-    const QString name = Oracle::kayitAdi(1);
+    const QString name = Facts::kayitAdi(1);
     Home home(QString{});
     // A folder whose path leaves exactly room for the name and its slash.
     const int folderLength = length - 1 - int(name.size());
@@ -1023,7 +1022,7 @@ void TestDurableWrite::onlyWhatADeadSaveLeftGoes()
     Home home;
     const QString helper = "Resimler/" + helperName(".tmp");
     const QString marker = "Resimler/" + helperName(".part");
-    const QString code = "Resimler/" + Oracle::kayitAdi(1);
+    const QString code = "Resimler/" + Facts::kayitAdi(1);
     home.put("elsewhere.png", "not the code's");
     switch (planted) {
     case Planted::Helper:
@@ -1061,10 +1060,10 @@ void TestDurableWrite::onlyWhatADeadSaveLeftGoes()
     const int n = sayac - 1;
     TEKMIRA_CHECK_SAVED_CODE(home.code(n), picture, "abc", 85);
     QMap<QString, QByteArray> after = home.snapshot();
-    QVERIFY(after.remove("Resimler/" + Oracle::kayitAdi(n)) == 1);
+    QVERIFY(after.remove("Resimler/" + Facts::kayitAdi(n)) == 1);
     if (goes == Goes::All) {
         // Gone, and the number is free again.
-        QCOMPARE(home.saved(), Oracle::kayitAdlari({1}));
+        QCOMPARE(home.saved(), Facts::kayitAdlari({1}));
     } else {
         if (goes == Goes::TheMarker)
             QVERIFY(before.remove(marker) == 1);
@@ -1130,7 +1129,7 @@ void TestDurableWrite::theUsersFilesNamedLikeOursStay()
         int sayac = 1;
         QVERIFY2(KodKaydet(picture, sayac, PngYaz, route).basarili(), through);
         QMap<QString, QByteArray> after = home.snapshot();
-        QVERIFY2(after.remove("Resimler/" + Oracle::kayitAdi(sayac - 1)) == 1, through);
+        QVERIFY2(after.remove("Resimler/" + Facts::kayitAdi(sayac - 1)) == 1, through);
         QCOMPARE(after, before);
     }
 }
@@ -1176,7 +1175,7 @@ void TestDurableWrite::aHeldFolderFailsTheSaveWithoutAWait()
     // Once the lock is let go, the same save goes through.
     QCOMPARE(saveOnce(route, {}), 0);
     QCOMPARE(home.saved(),
-             Oracle::kayitAdlari(saves ? std::initializer_list<int>{1, 2} : std::initializer_list<int>{1}));
+             Facts::kayitAdlari(saves ? std::initializer_list<int>{1, 2} : std::initializer_list<int>{1}));
 }
 
 void TestDurableWrite::aPartPastATakenNameGoesNextSave()
@@ -1187,11 +1186,11 @@ void TestDurableWrite::aPartPastATakenNameGoesNextSave()
     // file for what it is, the user's.
     Home home;
     const QByteArray users = "\x89PNG\r\n\x1a\n the user's own";
-    home.put("Resimler/" + Oracle::kayitAdi(1), users);
+    home.put("Resimler/" + Facts::kayitAdi(1), users);
     QProcessEnvironment env;
     env.insert("LD_PRELOAD", TEKMIRA_SYSCALLLOG);
     env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-    env.insert("TEKMIRA_KILL_AFTER_CREATE", Oracle::kayitAdi(2));
+    env.insert("TEKMIRA_KILL_AFTER_CREATE", Facts::kayitAdi(2));
     QCOMPARE(saveOnce(WriteRoute::ExclusiveCreate, {}, nullptr, env), -1);
     QCOMPARE(QFileInfo(home.code(2)).size(), 0);
 
@@ -1199,7 +1198,7 @@ void TestDurableWrite::aPartPastATakenNameGoesNextSave()
     int sayac = 1;
     QCOMPARE(KodKaydet(picture, sayac, PngYaz, WriteRoute::ExclusiveCreate).klasor(), home.pictures);
     QCOMPARE(sayac, 3);
-    QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2}));
+    QCOMPARE(home.saved(), Facts::kayitAdlari({1, 2}));
     QCOMPARE(readAll(home.code(1)), users);
     TEKMIRA_CHECK_SAVED_CODE(home.code(2), picture, "abc", 85);
 }
@@ -1241,7 +1240,7 @@ void TestDurableWrite::eachCodeAppearsComplete()
         // Whatever the route, no name holds the code while it is made.
         QVERIFY(!namedWhileWriting);
 
-        const QString name = Oracle::kayitAdi(n);
+        const QString name = Facts::kayitAdi(n);
         const QList<FolderWatch::Event> events = watch.take();
         qsizetype appeared = -1;
         bool writtenAfter = false;
@@ -1317,7 +1316,7 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
     QCOMPARE(sayac, 2);
     QStringList alongside = whileWriting;
-    alongside.append(Oracle::kayitAdi(1));
+    alongside.append(Facts::kayitAdi(1));
     alongside.sort();
     QCOMPARE(home.saved(), alongside);
 
@@ -1328,13 +1327,13 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     QStringList codes, others;
     for (const QString& name : home.saved())
         (isCodeName(name) ? codes : others).append(name);
-    QCOMPARE(codes, Oracle::kayitAdlari({1}));
+    QCOMPARE(codes, Facts::kayitAdlari({1}));
     QCOMPARE(others.size(), leftover == Leftover::Nothing ? 0 : 1);
 
     // The next save removes what the dead copy left.
     QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
     QCOMPARE(sayac, 3);
-    QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2}));
+    QCOMPARE(home.saved(), Facts::kayitAdlari({1, 2}));
     TEKMIRA_CHECK_SAVED_CODE(home.code(1), picture, "abc", 85);
     TEKMIRA_CHECK_SAVED_CODE(home.code(2), picture, "abc", 85);
 }
@@ -1364,7 +1363,7 @@ void TestDurableWrite::killedInPlaceLeavesNoHalfCode()
     env.insert("LD_PRELOAD", TEKMIRA_SYSCALLLOG);
     env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     if (killed == Killed::AsTheNameIsMade)
-        env.insert("TEKMIRA_KILL_AFTER_CREATE", Oracle::kayitAdi(1));
+        env.insert("TEKMIRA_KILL_AFTER_CREATE", Facts::kayitAdi(1));
     else
         env.insert("TEKMIRA_KILL_AT_UNLINK", ".tekmira-");
     QCOMPARE(saveOnce(WriteRoute::ExclusiveCreate, {}, nullptr, env), -1);
@@ -1372,12 +1371,12 @@ void TestDurableWrite::killedInPlaceLeavesNoHalfCode()
     for (const QString& name : home.saved())
         (isCodeName(name) ? codes : others).append(name);
     // Whatever the name holds, its marker is beside it.
-    QCOMPARE(codes, Oracle::kayitAdlari({1}));
+    QCOMPARE(codes, Facts::kayitAdlari({1}));
     QCOMPARE(others.size(), 1);
     const QByteArray users = "\x89PNG\r\n\x1a\n the user's own";
     if (killed == Killed::AsTheMarkerGoesThenTheUsersFile) {
         QVERIFY(QFile::remove(home.code(1)));
-        home.put("Resimler/" + Oracle::kayitAdi(1), users);
+        home.put("Resimler/" + Facts::kayitAdi(1), users);
     }
 
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
@@ -1388,7 +1387,7 @@ void TestDurableWrite::killedInPlaceLeavesNoHalfCode()
     const int number = killed == Killed::AsTheNameIsMade ? 1 : 2;
     QCOMPARE(sayac, number + 1);
     const QStringList expected
-        = Oracle::kayitAdlari(number == 2 ? std::initializer_list<int>{1, 2} : std::initializer_list<int>{1});
+        = Facts::kayitAdlari(number == 2 ? std::initializer_list<int>{1, 2} : std::initializer_list<int>{1});
     QCOMPARE(home.saved(), expected);
     if (killed == Killed::AsTheMarkerGoesThenTheUsersFile)
         QCOMPARE(readAll(home.code(1)), users);
@@ -1431,7 +1430,7 @@ void TestDurableWrite::savesOnFat()
         QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
         QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
         QCOMPARE(sayac, 4);
-        QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2, 3}));
+        QCOMPARE(home.saved(), Facts::kayitAdlari({1, 2, 3}));
         QCOMPARE(readAll(home.code(1)), QByteArray("earlier"));
         TEKMIRA_CHECK_SAVED_CODE(home.code(2), picture, "USB", 85);
         TEKMIRA_CHECK_SAVED_CODE(home.code(3), picture, "USB", 85);
@@ -1521,7 +1520,7 @@ void TestDurableWrite::copiesSavingAtOnceThroughFuse()
     // Every code, and nothing but the codes.
     QSet<QString> expected;
     for (int n = 1; n <= copies * each; ++n)
-        expected.insert(Oracle::kayitAdi(n));
+        expected.insert(Facts::kayitAdi(n));
     const QStringList saved = home.saved();
     QCOMPARE(QSet<QString>(saved.cbegin(), saved.cend()), expected);
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
@@ -1564,7 +1563,7 @@ void TestDurableWrite::nothingHiddenStaysThroughFuse()
     int sayac = 1;
     for (int n = 1; n <= 3; ++n)
         QCOMPARE(KodKaydet(picture, sayac, saves ? PngYaz : halfway, route).basarili(), saves);
-    QCOMPARE(home.saved(), saves ? Oracle::kayitAdlari({1, 2, 3}) : QStringList());
+    QCOMPARE(home.saved(), saves ? Facts::kayitAdlari({1, 2, 3}) : QStringList());
     for (int n = 1; saves && n <= 3; ++n)
         TEKMIRA_CHECK_SAVED_CODE(home.code(n), picture, "abc", 85);
 }

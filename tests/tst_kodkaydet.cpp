@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
 // SPDX-License-Identifier: MIT
+#include "Facts.h"
 #include "KareKod.h"
 #include "MainWindowDriver.h"
-#include "Oracle.h"
 #include "PicturesHome.h"
 #include "SavedCode.h"
 
@@ -20,14 +20,14 @@ namespace {
 
 using Home = PicturesHome;
 
-const QString failed = Oracle::KaydetmeBasarisiz;
+const QString failed = Facts::KaydetmeBasarisiz;
 
 // What makes a save fail through the window.
 enum class Failure { EmptyText, NoImage, NoFolder };
 
 QString succeeded(const QString& folder)
 {
-    return Oracle::kaydetmeBasarili(folder);
+    return Facts::kaydetmeBasarili(folder);
 }
 
 } // namespace
@@ -67,10 +67,10 @@ void TestKodKaydet::savesAreNumberedFromOne()
     QCOMPARE(w.save(), succeeded(home.pictures));
     // The same code again is a second file, not a replacement.
     QCOMPARE(w.save(), succeeded(home.pictures));
-    w.create(text, Oracle::Boyutlar.at(2).etiket);
+    w.create(text, Facts::Boyutlar.at(2).etiket);
     QCOMPARE(w.save(), succeeded(home.pictures));
 
-    QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2, 3}));
+    QCOMPARE(home.saved(), Facts::kayitAdlari({1, 2, 3}));
     TEKMIRA_CHECK_SAVED_CODE(home.code(1), abc, "abc", 85);
     TEKMIRA_CHECK_SAVED_CODE(home.code(2), abc, "abc", 85);
     TEKMIRA_CHECK_SAVED_CODE(home.code(3), w.resim->image(), text.toUtf8(), 117);
@@ -99,7 +99,7 @@ void TestKodKaydet::failedSaveKeepsTheNumber()
         w.create(QStringLiteral("abc"));
         QCOMPARE(w.save(), succeeded(home.pictures));
         if (failure == Failure::NoImage) {
-            w.create(QString(18, u'x'));
+            w.create(QString(Facts::Boyutlar.front().kapasite + 1, u'x'));
             QVERIFY(w.resim->image().isNull());
         } else {
             QVERIFY(QDir(home.path).rename("Resimler", "Resimler.eski"));
@@ -170,15 +170,15 @@ void TestKodKaydet::theFolderIsShownOnOneLineInItsOwnDirection()
     Window w;
     w.create(QStringLiteral("abc"));
     const QString said = w.save();
-    QVERIFY(QFileInfo::exists(pictures + u'/' + Oracle::kayitAdi(1)));
-    const QStringList around = Oracle::KaydetmeBasarili.split(QStringLiteral("%1"));
+    QVERIFY(QFileInfo::exists(pictures + u'/' + Facts::kayitAdi(1)));
+    const QStringList around = Facts::KaydetmeBasarili.split(QStringLiteral("{folder}"));
     QCOMPARE(around.size(), 2);
     // The status text itself stays as it is, around the path.
     QVERIFY2(said.startsWith(around[0]) && said.endsWith(around[1]), qPrintable(said));
     QString path = said.mid(around[0].size(), said.size() - around[0].size() - around[1].size());
     const bool plain = shown.isEmpty() && home == QStringLiteral("çağrı şükrü");
     if (plain)
-        QCOMPARE(said, Oracle::kaydetmeBasarili(pictures));
+        QCOMPARE(said, Facts::kaydetmeBasarili(pictures));
     QCOMPARE(path.startsWith(QChar(0x2068)) && path.endsWith(QChar(0x2069)), isolated);
     // Isolated, or left as it is: the path's characters, with the symbols.
     path.remove(QChar(0x2068)).remove(QChar(0x2069));

@@ -3,8 +3,8 @@
 #include "AccessibilityBus.h"
 #include "AnaForm.h"
 #include "EndingSignals.h"
+#include "Facts.h"
 #include "MyApplication.h"
-#include "Oracle.h"
 #include "PlatformChoice.h"
 
 #include <QAccessible>
@@ -142,7 +142,7 @@ void TestMyApplication::settingsNameTheProgramAndItsVersion()
 {
     MyApplication::ApplySettings();
     QCOMPARE(QApplication::applicationName(), QStringLiteral("Tekmira"));
-    QCOMPARE(QApplication::applicationVersion(), Oracle::Surum);
+    QCOMPARE(QApplication::applicationVersion(), Facts::Surum);
 }
 
 void TestMyApplication::closingTheMainWindowEndsTheProgram()

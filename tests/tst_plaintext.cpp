@@ -4,10 +4,11 @@
 // values) is shown exactly as its characters, never read as markup.
 #include "AnaForm.h"
 #include "ClickLabel.h"
+#include "ComparePictures.h"
+#include "Facts.h"
 #include "Form.h"
 #include "HakkindaForm.h"
 #include "MainWindowDriver.h"
-#include "Oracle.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,14 +132,14 @@ void TestPlainText::statusLineShowsThePathAsItIs()
 
     Window w;
     w.create(QStringLiteral("abc"));
-    const QString expected = Oracle::kaydetmeBasarili(home.pictures);
+    const QString expected = Facts::kaydetmeBasarili(home.pictures);
     QCOMPARE(w.save(), expected);
     // Laid out and drawn, as the window shows it.
     w.durum->adjustSize();
     w.form.resize(w.form.size() + QSize(400, 0));
     const QImage shown = w.durum->grab().toImage();
     QVERIFY(!fifo.fired());
-    QCOMPARE(shown, drawnPlain(w.durum, expected));
+    TEKMIRA_COMPARE_PICTURES(shown, drawnPlain(w.durum, expected));
     // What a screen reader is given is the same text.
     QCOMPARE(w.durum->text(), expected);
 }
@@ -174,7 +175,7 @@ void TestPlainText::clickLabelIsPlainTextOnItsOwn()
     label.setText(text);
     label.resize(200, 30);
     QCOMPARE(label.textFormat(), Qt::PlainText);
-    QCOMPARE(label.grab().toImage(), drawnPlain(&label, text));
+    TEKMIRA_COMPARE_PICTURES(label.grab().toImage(), drawnPlain(&label, text));
 }
 
 QTEST_MAIN(TestPlainText)

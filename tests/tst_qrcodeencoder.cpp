@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "Capacity.h"
 #include "Decoders.h"
+#include "Facts.h"
 #include "QRCodeEncoder.h"
 
 #include <QTest>
@@ -17,6 +18,7 @@ using Tekmira::QRCodeEncoder;
 using Mode = QRCodeEncoder::ENCODE_MODE;
 using Level = QRCodeEncoder::ERROR_CORRECTION;
 using namespace Tekmira::Testing;
+namespace Facts = Tekmira::Facts;
 
 namespace {
 
@@ -99,8 +101,8 @@ void TestQRCodeEncoder::fullCapacityRoundTrips_data()
 {
     QTest::addColumn<int>("version");
     QTest::addColumn<int>("capacity");
-    for (int v = 1; v <= 10; ++v)
-        QTest::addRow("v%d-L", v) << v << ByteCapacityL[std::size_t(v - 1)];
+    for (const Facts::BoyutSatiri& row : Facts::Boyutlar)
+        QTest::addRow("v%d-L", row.surum) << row.surum << row.kapasite;
 }
 
 void TestQRCodeEncoder::fullCapacityRoundTrips()
@@ -120,6 +122,8 @@ void TestQRCodeEncoder::fullCapacityRoundTrips()
 
     // One byte more must fail rather than silently grow to the next version.
     QVERIFY_THROWS_EXCEPTION(Tekmira::QRCodeEncoderError, encoder.Encode(sample(capacity + 1)));
+    // The bits the designator's room is reckoned from give the same.
+    QCOMPARE(byteCapacityL(version, false), capacity);
 }
 
 void TestQRCodeEncoder::textsRoundTripAsUtf8_data()
@@ -199,7 +203,7 @@ void TestQRCodeEncoder::designatorTakesItsRoomFromTheText()
 {
     QFETCH(int, version);
     const int room = encoderRoomL(version, false);
-    QCOMPARE_LT(room, ByteCapacityL[std::size_t(version - 1)]);
+    QCOMPARE_LT(room, Facts::kapasite(version));
     // "ğ" is two bytes in UTF-8: the text is room bytes long, a leading "a"
     // making up an odd count.
     const auto turkish = [](int bytes) { return QString(bytes % 2, u'a') + QString(bytes / 2, u'ğ'); };
@@ -212,8 +216,7 @@ void TestQRCodeEncoder::designatorTakesItsRoomFromTheText()
     TEKMIRA_COMPARE_DECODED(picture, fits.toUtf8());
 
     QVERIFY_THROWS_EXCEPTION(Tekmira::QRCodeEncoderError, encoder.Encode(turkish(room + 1)));
-    QVERIFY_THROWS_EXCEPTION(Tekmira::QRCodeEncoderError,
-                             encoder.Encode(turkish(ByteCapacityL[std::size_t(version - 1)])));
+    QVERIFY_THROWS_EXCEPTION(Tekmira::QRCodeEncoderError, encoder.Encode(turkish(Facts::kapasite(version))));
 }
 
 void TestQRCodeEncoder::pictureIsFourPixelsAModuleWithSpareLightEdge()

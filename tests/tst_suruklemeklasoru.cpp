@@ -4,8 +4,8 @@
 // a folder that cannot be used leaves, and the folders that copies which
 // died left behind.
 #include "DragFolder.h"
+#include "Facts.h"
 #include "KodSurukle.h"
-#include "Oracle.h"
 #include "ScopedEnv.h"
 
 #include <QDir>
@@ -334,7 +334,7 @@ void TestSuruklemeKlasoru::deadCopiesFoldersGoRunningCopiesStay()
     const QString running = QString::fromLatin1(SurukleKlasoruOneki + MarkedName());
     for (const QString& folder : {dead, running}) {
         QVERIFY(dir.mkpath(folder + "/1") && dir.mkpath(folder + "/2"));
-        QVERIFY(writeFile(dir.filePath(folder + "/1/" + Oracle::SurukleDosyaAdi), png));
+        QVERIFY(writeFile(dir.filePath(folder + "/1/" + Facts::SurukleDosyaAdi), png));
     }
     const int lock = ::open(QFile::encodeName(dir.filePath(running)), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QVERIFY(lock >= 0);
@@ -348,7 +348,7 @@ void TestSuruklemeKlasoru::deadCopiesFoldersGoRunningCopiesStay()
         const QString own = dragFolderOf(klasor.dosyaYaz(png));
         QVERIFY(!own.isEmpty());
         QVERIFY(!QFileInfo::exists(dir.filePath(dead)));
-        QVERIFY(QFileInfo::exists(dir.filePath(running + "/1/" + Oracle::SurukleDosyaAdi)));
+        QVERIFY(QFileInfo::exists(dir.filePath(running + "/1/" + Facts::SurukleDosyaAdi)));
         QVERIFY(QFileInfo::exists(dir.filePath("baska-program")));
 
         // Its own folder is locked in turn, so the next copy leaves it be.
@@ -397,7 +397,7 @@ void TestSuruklemeKlasoru::onlyWhatADeadCopyMadeGoes()
     if (left == Left::WrongCheck)
         name[name.size() - 1] = name.back() == 'a' ? 'b' : 'a';
     const QString folder = QString::fromLatin1(name);
-    const QString code = u'/' + Oracle::SurukleDosyaAdi;
+    const QString code = u'/' + Facts::SurukleDosyaAdi;
     QVERIFY(dir.mkpath(folder + "/1") && dir.mkpath(folder + "/2"));
     QVERIFY(writeFile(dir.filePath(folder + "/1" + code), png));
     QVERIFY(writeFile(elsewhere.filePath("belge.txt"), "the user's"));
@@ -456,8 +456,8 @@ void TestSuruklemeKlasoru::anotherUsersFolderIsNotSwept()
     const QDir dir(runtime.path());
     const QString theirs = QString::fromLatin1(SurukleKlasoruOneki + MarkedName());
     QVERIFY(dir.mkpath(theirs + "/1"));
-    QVERIFY(writeFile(dir.filePath(theirs + "/1/" + Oracle::SurukleDosyaAdi), png));
-    for (const QString& path : {theirs, theirs + "/1", theirs + "/1/" + Oracle::SurukleDosyaAdi}) {
+    QVERIFY(writeFile(dir.filePath(theirs + "/1/" + Facts::SurukleDosyaAdi), png));
+    for (const QString& path : {theirs, theirs + "/1", theirs + "/1/" + Facts::SurukleDosyaAdi}) {
         // EPERM: not root; EINVAL: a user namespace that maps no other user.
         if (::chown(QFile::encodeName(dir.filePath(path)), 65534, 65534) != 0 && (errno == EPERM || errno == EINVAL))
             QSKIP("giving a folder to another user needs root, and another user mapped to give it to");
@@ -466,7 +466,7 @@ void TestSuruklemeKlasoru::anotherUsersFolderIsNotSwept()
 
     SuruklemeKlasoru klasor;
     QVERIFY(!klasor.dosyaYaz(png).isEmpty());
-    QVERIFY(QFileInfo::exists(dir.filePath(theirs + "/1/" + Oracle::SurukleDosyaAdi)));
+    QVERIFY(QFileInfo::exists(dir.filePath(theirs + "/1/" + Facts::SurukleDosyaAdi)));
 }
 
 void TestSuruklemeKlasoru::aNameThatChangedBeforeTheSweepsLockStays()
@@ -479,7 +479,7 @@ void TestSuruklemeKlasoru::aNameThatChangedBeforeTheSweepsLockStays()
     QDir dir(runtime.path());
     const QString dead = QString::fromLatin1(SurukleKlasoruOneki + MarkedName());
     QVERIFY(dir.mkpath(dead + "/1"));
-    QVERIFY(writeFile(dir.filePath(dead + "/1/" + Oracle::SurukleDosyaAdi), png));
+    QVERIFY(writeFile(dir.filePath(dead + "/1/" + Facts::SurukleDosyaAdi), png));
     struct stat deadFolder{};
     QVERIFY(::stat(QFile::encodeName(dir.filePath(dead)), &deadFolder) == 0);
     int newcomer = -1;

@@ -78,7 +78,7 @@ def test_main_window(plasma_gnome):
     check(applications_of_program(s) == [MAIN], f"the program is on the bus as {applications_of_program(s)}")
     entry = os.path.join(ASSETS, app_id(s) + ".desktop")
     check(os.path.exists(entry), f"the app id names no desktop entry: {entry}")
-    expect_size(s, main.frame, (512, 289), "the main window")
+    expect_size(s, main.frame, facts.MAIN_WINDOW, "the main window")
     if s.kind == "mutter":
         # Where Qt has GNOME's frame (6.8), GNOME users get it: mutter
         # leaves the frames to the programs.
@@ -96,7 +96,7 @@ def test_main_window(plasma_gnome):
         mutter_keys(s, "Super_L+Up")
     wait_for("the compositor to ask for a maximise", lambda: asked_to_maximise(s, compositors.SCREEN[0]))
     wait_for("the program to answer the maximise", lambda: compositors.answered_maximise(s, compositors.SCREEN[0]))
-    expect_size(s, main.frame, (512, 289), "the main window after a maximise")
+    expect_size(s, main.frame, facts.MAIN_WINDOW, "the main window after a maximise")
     if s.kind == "kwin":
         place = kwin_window(s, MAIN)
         print(f"KWin: the main window before a maximise {before['frame']}, after {place['frame']}")
@@ -494,7 +494,7 @@ def test_gnome_xwayland(gnome_xwayland, maker):
     check("MAXIMIZE" not in allowed, f"mutter may maximise the main window: {allowed}")
     mutter_keys(s, "Super_L+Up")
     after = wm_caught_up(s, wid)
-    check(after[2:] == (512, 289), f"the main window after Super+Up: {after}")
+    check(after[2:] == facts.MAIN_WINDOW, f"the main window after Super+Up: {after}")
 
     for which in ("capacity", "about"):
         _, title, size, _ = info(which, maker)
@@ -564,7 +564,8 @@ def test_gnome_xwayland_costs(gnome_xwayland):
     main = Main(s)
     wid = s.x_window(MAIN)
     geometry = s.x_geometry(wid)
-    check(geometry[2:] == (1024, 578), f"at Xft.dpi 192 the main window is {geometry[2:]}, not twice 512x289")
+    twice = tuple(2 * side for side in facts.MAIN_WINDOW)
+    check(geometry[2:] == twice, f"at Xft.dpi 192 the main window is {geometry[2:]}, not {twice}")
 
     typed = "Işık çağ"
     main.create(typed)

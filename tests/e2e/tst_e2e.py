@@ -116,7 +116,7 @@ class Main:
 def expect_size_row(s, main):
     """Start-up state, the same on both servers."""
     x, y, w, h = extents(main.frame)
-    check((w, h) == (512, 289), f"main window's client area is {w}x{h}, not 512x289")
+    check((w, h) == facts.MAIN_WINDOW, f"main window's client area is {w}x{h}, not {facts.MAIN_WINDOW}")
     main.wait_status(facts.READY)
     first, _ = size(0)
     check(text_of(main.boyut) == first, f"size list shows {text_of(main.boyut)!r}, not {first}")
@@ -155,7 +155,7 @@ def screen_reads(s, main, side, name):
 def too_long(main, label):
     """A Create of a text too long for the size: the code goes, and with it
     the picture's description."""
-    main.create("a" * 18, label)
+    main.create("a" * (next(row[2] for row in facts.SIZES if row[0] == label) + 1), label)
     def empty():
         main.resim.clear_cache()
         return main.resim.description == ""
@@ -214,7 +214,7 @@ def expect_no_maximise(s, wid):
     gap = xfwm4_double_click_time(s) // 5
     s.xdotool("mousemove", gx + 100, gy - top // 2, "click", "--repeat", "2", "--delay", gap, 1)
     geometry = wm_caught_up(s, wid)
-    check(geometry[2:] == (512, 289), f"maximised: {geometry}")
+    check(geometry[2:] == facts.MAIN_WINDOW, f"maximised: {geometry}")
 
 
 def expect_tooltip(s, control, text):
@@ -245,20 +245,22 @@ def test_main(desktop):
     if s.server == X11:
         wid = s.x_window(MAIN)
         _, _, gw, gh = s.x_geometry(wid)
-        check((gw, gh) == (512, 289), f"X client area is {gw}x{gh}")
+        width, height = facts.MAIN_WINDOW
+        check((gw, gh) == (width, height), f"X client area is {gw}x{gh}")
         hints = s.x_prop(wid, "WM_NORMAL_HINTS")
-        check("program specified minimum size: 512 by 289" in hints, f"no minimum size hint: {hints}")
+        check(f"program specified minimum size: {width} by {height}" in hints, f"no minimum size hint: {hints}")
         # The window manager keeps the window from being made smaller.
         s.xdotool("windowsize", wid, 300, 150)
         geometry = wm_caught_up(s, wid)
-        check(geometry[2:] == (512, 289), f"made smaller: {geometry}")
+        check(geometry[2:] == (width, height), f"made smaller: {geometry}")
         expect_no_maximise(s, wid)
     else:
         requests = s.wayland_requests()
-        check(any(r[1] == "set_min_size" and r[2] == "512, 289" for r in requests),
-              f"no minimum size 512x289 asked of the compositor: {requests}")
+        least = "{}, {}".format(*facts.MAIN_WINDOW)
+        check(any(r[1] == "set_min_size" and r[2] == least for r in requests),
+              f"no minimum size {least} asked of the compositor: {requests}")
         if s.kind == "sway":
-            check(s.window_geometry(MAIN)[2:] == (512, 289), f"sway shows {s.window_geometry(MAIN)}")
+            check(s.window_geometry(MAIN)[2:] == facts.MAIN_WINDOW, f"sway shows {s.window_geometry(MAIN)}")
 
     # An empty text, then "abc" at the smallest size, saved three times.
     smallest, _ = size(0)
@@ -272,8 +274,8 @@ def test_main(desktop):
     check(sorted(os.listdir(s.pictures)) == facts.saved_names(1, 2, 3),
           f"Pictures holds {sorted(os.listdir(s.pictures))}")
 
-    # Too long for the smallest size (version 1 at level L holds 17
-    # bytes): no code, the status line as it was.
+    # Too long for the smallest size (one byte more than version 1 holds
+    # at level L): no code, the status line as it was.
     too_long(main, smallest)
     main.wait_status(facts.saved_line(s.pictures))
     main.type("")
@@ -451,9 +453,9 @@ def test_close_main(desktop):
 # build).
 def info(which, maker):
     if which == "capacity":
-        return ("?", CAPACITY, (329, 108),
+        return ("?", CAPACITY, facts.CAPACITY_WINDOW,
                 [("daha fazla bilgi için tıklatın...", "https://tr.wikipedia.org/wiki/QR_Code")])
-    return ("Hakkında", ABOUT, (441, 209),
+    return ("Hakkında", ABOUT, facts.ABOUT_WINDOW,
             [("Yazan: " + maker["AuthorName"], maker["AuthorUrl"]),
              ("Dorvel web sitesi", maker["MakerUrl"]),
              ("Facebook sayfamız", maker["FacebookUrl"]),

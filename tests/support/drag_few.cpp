@@ -16,9 +16,9 @@
 //
 // 77: the open-file limit cannot be lowered here.
 #include "Decoders.h"
+#include "Facts.h"
 #include "FreeDescriptors.h"
 #include "KodSurukle.h"
-#include "Oracle.h"
 #include "RecordingWindow.h"
 #include "ScopedEnv.h"
 
@@ -109,7 +109,7 @@ int fewDescriptors(const QString& pictures)
     const ReadBack read = decodeWithBoth(w->resim->image());
     if (!read || read->bytes != "yeni")
         return fail(7, "no new code", freeDescriptors());
-    if (w->save() != Oracle::kaydetmeBasarili(pictures))
+    if (w->save() != Facts::kaydetmeBasarili(pictures))
         return fail(8, "no save", freeDescriptors());
     return 0;
 }
