@@ -84,7 +84,10 @@ public:
         }
         const QString image = disk_.filePath("stick.img");
         QFile file(image);
-        const QStringList format = kind == Fat ? QStringList{image} : QStringList{"-q", "-F", image};
+        // ext4's root folder is its maker's, as on a stick a user formats:
+        // else it is root's, and fuse2fs lets no one else write there.
+        const QStringList format
+            = kind == Fat ? QStringList{image} : QStringList{"-q", "-F", "-E", "root_owner", image};
         if (!disk_.isValid() || !file.open(QIODevice::WriteOnly) || !file.resize(8 << 20) || !run(mkfs, format)) {
             why = "cannot make the file system's image";
             return Refused;
