@@ -4,6 +4,7 @@
 #include "DurableWrite.h"
 #include "KareKod.h"
 #include "KodKaydet.h"
+#include "OtherUser.h"
 #include "PicturesHome.h"
 #include "SavedCode.h"
 
@@ -992,7 +993,7 @@ void TestDurableWrite::onlyWhatADeadSaveLeftGoes()
         if (::geteuid() != 0)
             QSKIP("giving a file to another user needs root");
         home.put(helper, "half");
-        if (::chown(QFile::encodeName(home.at(helper)).constData(), 65534, 65534) != 0)
+        if (::chown(QFile::encodeName(home.at(helper)).constData(), OtherUser(), OtherUser()) != 0)
             QSKIP("giving a file to another user needs another user mapped (not so in a user namespace)");
         break;
     }
