@@ -852,9 +852,16 @@ void TestDurableWrite::aHelperIsHeldFromFirstToLast()
     other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     other.start(TEKMIRA_SAVEONCE, {QString::number(int(route))});
     QVERIFY(other.waitForStarted());
-    const auto goOn = qScopeGuard([&] { ::kill(pid_t(other.processId()), SIGCONT); });
+    const auto pid = pid_t(other.processId());
+    // Only while it runs: once it has ended, its id may be anyone's (and
+    // processId() is 0, which would continue every stopped helper of the
+    // process group, other tests' run beside this one included).
+    const auto goOn = qScopeGuard([&] {
+        if (other.state() != QProcess::NotRunning)
+            ::kill(pid, SIGCONT);
+    });
     // Stopped: its state in /proc is T.
-    const QString state = QStringLiteral("/proc/%1/stat").arg(other.processId());
+    const QString state = QStringLiteral("/proc/%1/stat").arg(pid);
     QTRY_VERIFY_WITH_TIMEOUT(readAll(state).contains(") T "), 30000);
     QStringList helpers = home.saved();
     helpers.removeIf([](const QString& name) { return isCodeName(name); });
@@ -867,7 +874,7 @@ void TestDurableWrite::aHelperIsHeldFromFirstToLast()
     QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
     QCOMPARE(home.saved(), helpers + made + QStringList{Oracle::kayitAdi(sayac - 1)});
 
-    QCOMPARE(::kill(pid_t(other.processId()), SIGCONT), 0);
+    QCOMPARE(::kill(pid, SIGCONT), 0);
     QVERIFY(other.waitForFinished(30000));
     // 0: the other copy saved too.
     QCOMPARE(other.exitCode(), 0);
