@@ -4,6 +4,7 @@
 #include "DurableWrite.h"
 #include "KareKod.h"
 #include "KodKaydet.h"
+#include "OtherUser.h"
 #include "PicturesHome.h"
 #include "SavedCode.h"
 
@@ -84,7 +85,10 @@ public:
         }
         const QString image = disk_.filePath("stick.img");
         QFile file(image);
-        const QStringList format = kind == Fat ? QStringList{image} : QStringList{"-q", "-F", image};
+        // ext4's root folder is its maker's, as on a stick a user formats:
+        // else it is root's, and fuse2fs lets no one else write there.
+        const QStringList format
+            = kind == Fat ? QStringList{image} : QStringList{"-q", "-F", "-E", "root_owner", image};
         if (!disk_.isValid() || !file.open(QIODevice::WriteOnly) || !file.resize(8 << 20) || !run(mkfs, format)) {
             why = "cannot make the file system's image";
             return Refused;
@@ -905,9 +909,16 @@ void TestDurableWrite::aHelperIsHeldFromFirstToLast()
     other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     other.start(TEKMIRA_SAVEONCE, {QString::number(int(route))});
     QVERIFY(other.waitForStarted());
-    const auto goOn = qScopeGuard([&] { ::kill(pid_t(other.processId()), SIGCONT); });
+    const auto pid = pid_t(other.processId());
+    // Only while it runs: once it has ended, its id may be anyone's (and
+    // processId() is 0, which would continue every stopped helper of the
+    // process group, other tests' run beside this one included).
+    const auto goOn = qScopeGuard([&] {
+        if (other.state() != QProcess::NotRunning)
+            ::kill(pid, SIGCONT);
+    });
     // Stopped: its state in /proc is T.
-    const QString state = QStringLiteral("/proc/%1/stat").arg(other.processId());
+    const QString state = QStringLiteral("/proc/%1/stat").arg(pid);
     QTRY_VERIFY_WITH_TIMEOUT(readAll(state).contains(") T "), 30000);
     QStringList helpers = home.saved();
     helpers.removeIf([](const QString& name) { return isCodeName(name); });
@@ -920,7 +931,7 @@ void TestDurableWrite::aHelperIsHeldFromFirstToLast()
     QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
     QCOMPARE(home.saved(), helpers + made + QStringList{Facts::kayitAdi(sayac - 1)});
 
-    QCOMPARE(::kill(pid_t(other.processId()), SIGCONT), 0);
+    QCOMPARE(::kill(pid, SIGCONT), 0);
     QVERIFY(other.waitForFinished(30000));
     // 0: the other copy saved too.
     QCOMPARE(other.exitCode(), 0);
@@ -1048,7 +1059,7 @@ void TestDurableWrite::onlyWhatADeadSaveLeftGoes()
         if (::geteuid() != 0)
             QSKIP("giving a file to another user needs root");
         home.put(helper, halfPng());
-        if (::chown(QFile::encodeName(home.at(helper)).constData(), 65534, 65534) != 0)
+        if (::chown(QFile::encodeName(home.at(helper)).constData(), OtherUser(), OtherUser()) != 0)
             QSKIP("giving a file to another user needs another user mapped (not so in a user namespace)");
         break;
     }

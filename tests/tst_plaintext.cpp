@@ -92,6 +92,9 @@ QImage drawnPlain(const QLabel* label, const QString& text)
     QLabel plain;
     plain.setTextFormat(Qt::PlainText);
     plain.setFont(label->font());
+    // Qt draws the text of a label that takes the focus a pixel or two
+    // higher with some fonts (Noto Sans, Cantarell); the reference follows.
+    plain.setFocusPolicy(label->focusPolicy());
     plain.setPalette(label->palette());
     plain.setAutoFillBackground(label->autoFillBackground());
     plain.setContentsMargins(label->contentsMargins());

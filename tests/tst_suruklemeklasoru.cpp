@@ -6,6 +6,7 @@
 #include "DragFolder.h"
 #include "Facts.h"
 #include "KodSurukle.h"
+#include "OtherUser.h"
 #include "ScopedEnv.h"
 
 #include <QDir>
@@ -164,9 +165,9 @@ void TestSuruklemeKlasoru::madeOnlyInASafeFolder()
     case Runtime::OtherUsers:
         QVERIFY(::chmod(named, 0700) == 0);
         // EPERM: not root; EINVAL: a user namespace (sbuild's) that maps no other user.
-        if (::chown(named, 65534, 65534) != 0 && (errno == EPERM || errno == EINVAL))
+        if (::chown(named, OtherUser(), OtherUser()) != 0 && (errno == EPERM || errno == EINVAL))
             QSKIP("giving the folder to another user needs root, and another user mapped to give it to");
-        QCOMPARE(QFileInfo(folder).ownerId(), 65534u);
+        QCOMPARE(QFileInfo(folder).ownerId(), OtherUser());
         break;
     }
     ScopedEnv xdg("XDG_RUNTIME_DIR", named);
@@ -459,9 +460,10 @@ void TestSuruklemeKlasoru::anotherUsersFolderIsNotSwept()
     QVERIFY(writeFile(dir.filePath(theirs + "/1/" + Facts::SurukleDosyaAdi), png));
     for (const QString& path : {theirs, theirs + "/1", theirs + "/1/" + Facts::SurukleDosyaAdi}) {
         // EPERM: not root; EINVAL: a user namespace that maps no other user.
-        if (::chown(QFile::encodeName(dir.filePath(path)), 65534, 65534) != 0 && (errno == EPERM || errno == EINVAL))
+        if (::chown(QFile::encodeName(dir.filePath(path)), OtherUser(), OtherUser()) != 0
+            && (errno == EPERM || errno == EINVAL))
             QSKIP("giving a folder to another user needs root, and another user mapped to give it to");
-        QCOMPARE(QFileInfo(dir.filePath(path)).ownerId(), 65534u);
+        QCOMPARE(QFileInfo(dir.filePath(path)).ownerId(), OtherUser());
     }
 
     SuruklemeKlasoru klasor;

@@ -47,10 +47,11 @@ std::vector<std::string> NamesIn(int folder) noexcept
     return names;
 }
 
-Fd TakeIfDead(int folder, const char* name, Entry kind) noexcept
+Fd TakeIfDead(int folder, const char* name, Entry kind, bool anyOwner) noexcept
 {
-    const auto ofKind = [kind](const struct stat& what) {
-        return (kind == Entry::Folder ? S_ISDIR(what.st_mode) : S_ISREG(what.st_mode)) && what.st_uid == ::geteuid();
+    const auto ofKind = [kind, anyOwner](const struct stat& what) {
+        return (kind == Entry::Folder ? S_ISDIR(what.st_mode) : S_ISREG(what.st_mode))
+               && (anyOwner || what.st_uid == ::geteuid());
     };
     struct stat what = {};
     if (::fstatat(folder, name, &what, AT_SYMLINK_NOFOLLOW) != 0 || !ofKind(what))

@@ -76,10 +76,12 @@ enum class Entry { File, Folder };
 
 // The entry `name` in `folder`, opened and locked (LockWhole), when it is
 // of that kind (never a link, a device or a pipe, which are not even
-// opened), this user's, and no one holds its lock: a running copy holds the
-// lock of all it is working on, a dead one's went with it. Still the one
-// under that name once locked. Nothing otherwise.
-Fd TakeIfDead(int folder, const char* name, Entry kind) noexcept;
+// opened), this user's (whoever the file system names as its owner, when
+// anyOwner says that everything there is this user's), and no one holds
+// its lock: a running copy holds the lock of all it is working on, a dead
+// one's went with it. Still the one under that name once locked. Nothing
+// otherwise.
+Fd TakeIfDead(int folder, const char* name, Entry kind, bool anyOwner = false) noexcept;
 
 // A random name part, letters and digits, for names that must not clash
 // with another copy's.

@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -56,6 +57,10 @@ struct Folder {
     qsizetype pathSize = 0;
     bool readable = false; // else opened only to reach its entries (O_PATH)
     bool onFuse = false;
+    // A FUSE mount of this user's that no one else may enter: all it holds
+    // is this user's, whatever owner its file system reports (fusefat, for
+    // one, names root as every file's owner).
+    bool onlyOurs = false;
 };
 
 // FUSE may still count a file open for a moment after its last close;
@@ -313,14 +318,15 @@ std::optional<Marked> readMarker(int fd)
 
 // Whether name holds the beginning of copy and not all of it: a plain file
 // of this user's that is part of the very code the marker holds.
-bool isPartOf(int folder, const QByteArray& name, const QByteArray& copy)
+bool isPartOf(const Folder& folder, const QByteArray& name, const QByteArray& copy)
 {
     struct stat what = {};
-    if (::fstatat(folder, name.constData(), &what, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(what.st_mode)
-        || what.st_uid != ::geteuid() || what.st_size >= copy.size())
+    const int at = folder.fd.get();
+    if (::fstatat(at, name.constData(), &what, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(what.st_mode)
+        || (what.st_uid != ::geteuid() && !folder.onlyOurs) || what.st_size >= copy.size())
         return false;
-    const Fd fd(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd || !StillNamed(folder, name.constData(), fd.get()))
+    const Fd fd(::openat(at, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd || !StillNamed(at, name.constData(), fd.get()))
         return false;
     const std::optional<QByteArray> bytes = readAt(fd.get(), copy.size() - 1);
     return bytes && copy.startsWith(*bytes);
@@ -334,7 +340,7 @@ bool isPartOf(int folder, const QByteArray& name, const QByteArray& copy)
 // the start of one; anything else under such a name is left alone.
 void sweepMarker(const Folder& folder, const QByteArray& name, const NumberedName& codeName, const QByteArray& opening)
 {
-    Fd marker = TakeIfDead(folder.fd.get(), name.constData(), Entry::File);
+    Fd marker = TakeIfDead(folder.fd.get(), name.constData(), Entry::File, folder.onlyOurs);
     if (!marker)
         return;
     const std::optional<Marked> marked = readMarker(marker.get());
@@ -347,7 +353,7 @@ void sweepMarker(const Folder& folder, const QByteArray& name, const NumberedNam
     if (marked) {
         const QByteArray code = QFile::encodeName(codeName(marked->number));
         // The code first: a part left without its marker would stay for good.
-        if (isPartOf(folder.fd.get(), code, marked->copy) && !removeName(folder, code))
+        if (isPartOf(folder, code, marked->copy) && !removeName(folder, code))
             return;
     }
     removeName(folder, name);
@@ -370,7 +376,7 @@ void sweepLeftovers(const Folder& folder, const NumberedName& codeName, const QB
             bool dead = false;
             {
                 // Closed before its removal; the folder is held alone meanwhile.
-                const Fd helper = TakeIfDead(folder.fd.get(), name.constData(), Entry::File);
+                const Fd helper = TakeIfDead(folder.fd.get(), name.constData(), Entry::File, folder.onlyOurs);
                 dead = helper && readsAsOurs(helper.get(), opening);
             }
             if (dead)
@@ -516,6 +522,32 @@ bool syncFolder(const Folder& folder, const QByteArray& name)
     return ::fsync(folder.fd.get()) == 0 || errno == EINVAL;
 }
 
+// Whether the FUSE mount holding the folder was made by this user without
+// allow_other: the kernel then lets no other user's process in (root's
+// neither), so nothing there can be anyone else's. Read from the mount's
+// line in /proc/self/mountinfo (its device's numbers, then after " - " the
+// type, the source and the options, user_id=N among them).
+bool fuseMountOnlyOurs(int folder)
+{
+    struct stat what = {};
+    if (::fstat(folder, &what) != 0)
+        return false;
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray device = QByteArray::number(major(what.st_dev)) + ':' + QByteArray::number(minor(what.st_dev));
+    const QByteArray user = "user_id=" + QByteArray::number(::geteuid());
+    for (const QByteArray& line : mounts.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 3 || fields.at(2) != device || dash < 0 || fields.size() < dash + 4)
+            continue;
+        const QList<QByteArray> options = fields.at(dash + 3).split(',');
+        return fields.at(dash + 1).startsWith("fuse") && options.contains(user) && !options.contains("allow_other");
+    }
+    return false;
+}
+
 Folder openFolder(const QString& path)
 {
     const QByteArray bytes = QFile::encodeName(path);
@@ -527,6 +559,7 @@ Folder openFolder(const QString& path)
         folder.fd.reset(::open(bytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct statfs where = {};
     folder.onFuse = folder.fd && ::fstatfs(folder.fd.get(), &where) == 0 && where.f_type == fuseMagic;
+    folder.onlyOurs = folder.onFuse && fuseMountOnlyOurs(folder.fd.get());
     return folder;
 }
 
