@@ -304,13 +304,18 @@ def mutter_window(s, title):
     sure the pointer moved as far as it was told."""
     x, y = mutter_find(s, title)
     corners = []
-    for dx in (0, 8, -16):
-        if dx:
-            _step(s, dx, 0)
-            x += dx
-            if pointer_over(s) != title:
-                continue
-        lx, ly = _pointer_in_window(s)
+    heard = _pointer_in_window(s)
+    for dx in (8, -16, 8):
+        _step(s, dx, 0)
+        x += dx
+        if pointer_over(s) != title:
+            continue
+        # The program hears of a motion with mutter's next frame, which can
+        # come after the key that _step waits for (on a busy machine).
+        before = heard
+        heard = wait_for(f"the program to hear the pointer move over {title!r}",
+                         lambda: _pointer_in_window(s) != before and _pointer_in_window(s))
+        lx, ly = heard
         corners.append((round(x - lx), round(y - ly)))
     check(len(corners) >= 2 and len(set(corners)) == 1,
           f"the pointer did not move as told over {title!r}: its surface's corner at {corners}")
