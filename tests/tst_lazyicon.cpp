@@ -57,7 +57,7 @@ private slots:
     void picksTheSizeThatCovers_data();
     void picksTheSizeThatCovers();
     void listsAFolderOnlyWhenFirstUsed();
-    void programIconHasEverySize();
+    void programIconHasTheWindowSizesAlone();
 };
 
 void TestLazyIcon::readsASizeOnlyWhenAskedAndKeepsIt()
@@ -142,7 +142,7 @@ void TestLazyIcon::listsAFolderOnlyWhenFirstUsed()
     QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}}));
 }
 
-void TestLazyIcon::programIconHasEverySize()
+void TestLazyIcon::programIconHasTheWindowSizesAlone()
 {
     const QIcon icon = Look::programIcon();
     // The build's sizes, smallest first as the icon lists them.
@@ -152,6 +152,12 @@ void TestLazyIcon::programIconHasEverySize()
     for (int side : sides)
         expected << QSize(side, side);
     QCOMPARE(icon.availableSizes(), expected);
+    // On X11 Qt reads and sends each listed size before the window maps;
+    // window managers draw the icon at 64 px at most, and the small sizes
+    // they draw most must be there.
+    QVERIFY2(sides.last() <= 64, qPrintable(QStringLiteral("the window icon has %1 px").arg(sides.last())));
+    for (int drawn : {16, 32, 48, 64})
+        QVERIFY2(sides.contains(drawn), qPrintable(QStringLiteral("the window icon has no %1 px").arg(drawn)));
     for (const QSize& size : expected) {
         const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         const QImage art = QImage(QStringLiteral(":/assets/icon/tekmira-%1.png").arg(size.width()))
