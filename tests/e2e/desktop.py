@@ -48,6 +48,8 @@ NO_PLACING = ("Wayland lets no program place its windows, so where a window open
 KINDS = {
     "x11": dict(server=X11, window_manager="openbox", cannot={}),
     "xfwm4": dict(server=X11, window_manager="xfwm4", cannot={}),
+    # GNOME's window manager on X11, for what it reads of the program's windows.
+    "mutter_x11": dict(server=X11, window_manager="mutter", cannot={}),
     "weston": dict(server=WAYLAND, window_manager=None,
                    cannot={"seat": NO_SEAT, "screen": NO_SCREEN, "placing": NO_PLACING}),
     "sway": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}, root_as="nobody"),
@@ -307,6 +309,9 @@ class Session:
     def _start_window_manager(self):
         if self.window_manager == "openbox":
             wm = self.spawn("openbox", ["openbox", "--sm-disable"])
+        elif self.window_manager == "mutter":
+            check(shutil.which("mutter"), "mutter is not installed (see tools/debian-packages.txt)")
+            wm = self.spawn("mutter", ["mutter", "--x11", "--replace", "--sm-disable"])
         else:
             check(shutil.which("xfwm4"), "xfwm4 is not installed (see tools/debian-packages.txt)")
             wm = self.spawn("xfwm4", ["xfwm4", "--compositor=off", "--sm-client-disable"])
