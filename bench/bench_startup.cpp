@@ -374,8 +374,25 @@ bool startupTable(int samples)
             std::printf(" %.2f |", med(Program, field) / med(peer, field));
         std::printf("\n");
     };
+    // The same, as the median of each round's own ratio: the kinds of a
+    // round ran within a fraction of a second of each other, so a change
+    // in the machine's load between rounds falls out.
+    auto perRound = [&](const char* measure, double Sample::* field) {
+        std::printf("| %s |", measure);
+        for (const Kind& peer : Others) {
+            const std::vector<Sample>& ours = got[Program.name];
+            const std::vector<Sample>& theirs = got[peer.name];
+            std::vector<double> ratios;
+            for (std::size_t round = 0; round < ours.size(); ++round)
+                ratios.push_back(ours[round].*field / theirs[round].*field);
+            std::printf(" %.2f |", median(ratios));
+        }
+        std::printf("\n");
+    };
     row("MyApplication start to first paint", &Sample::inProcess);
+    perRound("the same, median of each round's ratio", &Sample::inProcess);
     row("spawn to first paint (whole process)", &Sample::wholeRun);
+    perRound("the same, median of each round's ratio", &Sample::wholeRun);
     row("processor time to first paint (all threads)", &Sample::cpu);
     row("peak memory (ru_maxrss)", &Sample::peakKiB);
     std::map<std::string, std::optional<double>> counted;
