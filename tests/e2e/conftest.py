@@ -88,6 +88,12 @@ def mutter_x11(request):
 
 
 @pytest.fixture
+def kwin_x11(request):
+    """Xvfb with KWin as its window manager: KDE Plasma on X11."""
+    yield from open_session(request, "kwin_x11")
+
+
+@pytest.fixture
 def weston(request):
     """Weston's headless backend: Wayland without a seat."""
     yield from open_session(request, "weston")

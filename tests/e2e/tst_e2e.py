@@ -865,7 +865,7 @@ def first_unlike(sent, art):
     return None
 
 
-@pytest.mark.parametrize("kind", ["x11", "xfwm4", "mutter_x11"])
+@pytest.mark.parametrize("kind", ["x11", "xfwm4", "mutter_x11", "kwin_x11"])
 def test_window_icon(request, kind):
     """On X11 the main window hands the window manager its icon in the sizes
     window managers draw: 16 to 64 px square, each the program's own art,
