@@ -20,6 +20,47 @@ def load(path):
     return facts.read(path)
 
 
+# The README is a user's page: short, with the set-up commands before the
+# details.
+README_MOST_LINES = 120
+SETUP_COMMANDS = ("./dev run", "./dev test")
+# A link in a page: [text](target), the target a file of the tree (a web
+# address or an anchor of the page itself is not checked).
+LINK = re.compile(r"\]\(([^)\s]+)\)")
+
+
+def pages_hold_together(source):
+    """The README's length and where its set-up commands come, and every
+    relative link of the hand-written pages naming a file that is there."""
+    held = True
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as file:
+        lines = file.read().splitlines()
+    if len(lines) > README_MOST_LINES:
+        print(f"FAIL: README.md has {len(lines)} lines, at most {README_MOST_LINES}: move details to docs/",
+              file=sys.stderr)
+        held = False
+    first_section = next((i for i, line in enumerate(lines) if line.startswith("## ")), len(lines))
+    second_section = next((i for i, line in enumerate(lines) if line.startswith("## ") and i > first_section),
+                          len(lines))
+    for command in SETUP_COMMANDS:
+        if not any(line.strip() == command for line in lines[:second_section]):
+            print(f"FAIL: README.md does not give `{command}` in its first section", file=sys.stderr)
+            held = False
+    pages = ["README.md", "CONTRIBUTING.md"] + sorted(
+        os.path.join("docs", name) for name in os.listdir(os.path.join(source, "docs")) if name.endswith(".md"))
+    for page in pages:
+        with open(os.path.join(source, page), encoding="utf-8") as file:
+            text = file.read()
+        for target in LINK.findall(text):
+            if re.match(r"[a-z]+:", target) or target.startswith("#"):
+                continue
+            path = os.path.normpath(os.path.join(source, os.path.dirname(page), target.split("#")[0]))
+            if not os.path.exists(path):
+                print(f"FAIL: {page} links to {target}, which is not there", file=sys.stderr)
+                held = False
+    return held
+
+
 def main(facts_path, source):
     facts = load(facts_path)
     saved = facts["SAVE_NAME_PATTERN"].replace("{n}", "{}")
@@ -37,7 +78,7 @@ def main(facts_path, source):
             (f"`{saved.format('n')}`", "a save's file name"),
         ],
     }
-    failed = False
+    failed = not pages_hold_together(source)
     for page, sayings in expected.items():
         with open(os.path.join(source, page), encoding="utf-8") as file:
             text = re.sub(r"\s+", " ", file.read())

@@ -34,11 +34,25 @@ struct Squares {
         return path;
     }
 
+    // The same as bare pixels, as the program carries its own sizes; bytes
+    // writes that many in place of the side's.
+    void makePixels(int side, QColor colour, qsizetype bytes = -1) const
+    {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(colour);
+        QByteArray words(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+        if (bytes >= 0)
+            words.resize(bytes);
+        QFile file(QDir(dir.path()).filePath(QStringLiteral("tekmira-%1").arg(side) + LazyIcon::PixelsSuffix));
+        if (!file.open(QIODevice::WriteOnly) || file.write(words) != words.size())
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+    }
+
     // An icon of the folder's files.
-    QIcon icon() const
+    QIcon icon(const QString& suffix = QStringLiteral(".png")) const
     {
         auto* engine = new LazyIcon;
-        engine->addFolder(dir.path(), QStringLiteral("tekmira-"), QStringLiteral(".png"));
+        engine->addFolder(dir.path(), QStringLiteral("tekmira-"), suffix);
         return QIcon(engine);
     }
 };
@@ -57,7 +71,8 @@ private slots:
     void picksTheSizeThatCovers_data();
     void picksTheSizeThatCovers();
     void listsAFolderOnlyWhenFirstUsed();
-    void programIconHasEverySize();
+    void readsBarePixels();
+    void programIconHasTheWindowSizesAlone();
 };
 
 void TestLazyIcon::readsASizeOnlyWhenAskedAndKeepsIt()
@@ -142,7 +157,28 @@ void TestLazyIcon::listsAFolderOnlyWhenFirstUsed()
     QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}}));
 }
 
-void TestLazyIcon::programIconHasEverySize()
+void TestLazyIcon::readsBarePixels()
+{
+    Squares files;
+    const QColor halfRed(255, 0, 0, 128);
+    files.makePixels(16, halfRed);
+    files.makePixels(32, Qt::blue, 32 * 32 * 4 - 1);  // a byte short
+    files.makePixels(48, Qt::green, 48 * 48 * 4 + 4); // a pixel over
+    const QIcon icon = files.icon(LazyIcon::PixelsSuffix);
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
+    const QImage read = icon.pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(read.size(), QSize(16, 16));
+    // Straight again as it was made, within premultiplying's rounding.
+    const QColor got = read.pixelColor(7, 9);
+    QCOMPARE(got.alpha(), 128);
+    QVERIFY2(qAbs(got.red() - 255) <= 2 && got.green() == 0 && got.blue() == 0, qPrintable(got.name(QColor::HexArgb)));
+    // A file that is not exactly its side's pixels draws nothing, neither
+    // a part nor a guess.
+    QVERIFY(icon.pixmap(QSize(32, 32)).isNull());
+    QVERIFY(icon.pixmap(QSize(48, 48)).isNull());
+}
+
+void TestLazyIcon::programIconHasTheWindowSizesAlone()
 {
     const QIcon icon = Look::programIcon();
     // The build's sizes, smallest first as the icon lists them.
@@ -152,9 +188,15 @@ void TestLazyIcon::programIconHasEverySize()
     for (int side : sides)
         expected << QSize(side, side);
     QCOMPARE(icon.availableSizes(), expected);
+    // On X11 Qt reads and sends each listed size before the window maps;
+    // window managers draw the icon at 64 px at most, and the small sizes
+    // they draw most must be there.
+    QVERIFY2(sides.last() <= 64, qPrintable(QStringLiteral("the window icon has %1 px").arg(sides.last())));
+    for (int drawn : {16, 32, 48, 64})
+        QVERIFY2(sides.contains(drawn), qPrintable(QStringLiteral("the window icon has no %1 px").arg(drawn)));
     for (const QSize& size : expected) {
         const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const QImage art = QImage(QStringLiteral(":/assets/icon/tekmira-%1.png").arg(size.width()))
+        const QImage art = QImage(QStringLiteral(TEKMIRA_ICON_ART "/tekmira-%1.png").arg(size.width()))
                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QVERIFY(!art.isNull());
         QCOMPARE(image, art);

@@ -10,10 +10,16 @@
 # machine too.
 # What Qt and the libraries say while the platform opens is held back, and
 # goes out unchanged once one opens, or first should the start crash.
-#   tst_nodisplay.sh PROGRAM START_PROBE
+#   tst_nodisplay.sh PROGRAM START_PROBE [quick | bounds]
+# quick: the cases that end at once; bounds: those that last until the
+# start's bound or a timeout ends them (about half a minute). Both unless
+# told.
 set -uo pipefail
 program=$1
 probe=$2
+part=${3:-both}
+quick() { [[ $part != bounds ]]; }
+bounds() { [[ $part != quick ]]; }
 # A sanitized build: the probe comes before the sanitizer's runtime.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 work=$(mktemp -d)
@@ -23,27 +29,31 @@ ulimit -c unlimited 2>/dev/null || true
 
 expected='Grafik ekran bulunamadı (DISPLAY ya da WAYLAND_DISPLAY yok). / No graphical display found (neither DISPLAY nor WAYLAND_DISPLAY is set).'
 fail=0
+# What the start probe says while standard error is held.
+said='start probe: said while starting'
 
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" >out 2>err
-status=$?
-if [[ $status -ne 1 ]]; then
-    echo "FAIL: exit status $status, expected 1"; fail=1
-fi
-if [[ "$(cat err)" != "$expected" || $(wc -l <err) -ne 1 ]]; then
-    echo "FAIL: standard error was:"; cat err; fail=1
-fi
-if [[ -s out ]]; then
-    echo "FAIL: standard output was:"; cat out; fail=1
-fi
-if compgen -G 'core*' >/dev/null; then
-    echo "FAIL: a core file was left"; fail=1
-fi
+if quick; then
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" >out 2>err
+    status=$?
+    if [[ $status -ne 1 ]]; then
+        echo "FAIL: exit status $status, expected 1"; fail=1
+    fi
+    if [[ "$(cat err)" != "$expected" || $(wc -l <err) -ne 1 ]]; then
+        echo "FAIL: standard error was:"; cat err; fail=1
+    fi
+    if [[ -s out ]]; then
+        echo "FAIL: standard output was:"; cat out; fail=1
+    fi
+    if compgen -G 'core*' >/dev/null; then
+        echo "FAIL: a core file was left"; fail=1
+    fi
 
-# An empty variable is no display either.
-DISPLAY='' WAYLAND_DISPLAY='' env -u QT_QPA_PLATFORM "$program" >out 2>err
-status=$?
-if [[ $status -ne 1 || "$(cat err)" != "$expected" ]]; then
-    echo "FAIL: with empty DISPLAY and WAYLAND_DISPLAY: status $status, standard error:"; cat err; fail=1
+    # An empty variable is no display either.
+    DISPLAY='' WAYLAND_DISPLAY='' env -u QT_QPA_PLATFORM "$program" >out 2>err
+    status=$?
+    if [[ $status -ne 1 || "$(cat err)" != "$expected" ]]; then
+        echo "FAIL: with empty DISPLAY and WAYLAND_DISPLAY: status $status, standard error:"; cat err; fail=1
+    fi
 fi
 
 # Named, but not there: Qt would abort (134) and advise reinstalling.
@@ -75,21 +85,23 @@ unreachable() {
         echo "FAIL: with $*: status $status, standard error:"; cat err; fail=1
     fi
 }
-unreachable "$reached" DISPLAY=":$display"
-unreachable "$reached" DISPLAY=nonsense
-unreachable "$reached" WAYLAND_DISPLAY=bogus
-unreachable "$reached" WAYLAND_DISPLAY=bogus XDG_SESSION_TYPE=wayland
-unreachable "$reached" WAYLAND_DISPLAY=bogus DISPLAY=":$display"
-unreachable "$forced" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=bogus
-unreachable "$forced" QT_QPA_PLATFORM=xcb
-unreachable "$forced" QT_QPA_PLATFORM=nosuchplatform
+if quick; then
+    unreachable "$reached" DISPLAY=":$display"
+    unreachable "$reached" DISPLAY=nonsense
+    unreachable "$reached" WAYLAND_DISPLAY=bogus
+    unreachable "$reached" WAYLAND_DISPLAY=bogus XDG_SESSION_TYPE=wayland
+    unreachable "$reached" WAYLAND_DISPLAY=bogus DISPLAY=":$display"
+    unreachable "$forced" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=bogus
+    unreachable "$forced" QT_QPA_PLATFORM=xcb
+    unreachable "$forced" QT_QPA_PLATFORM=nosuchplatform
+fi
 
 # An X server that takes the connection and never answers, and authority
 # files that never end (a FIFO no one writes, /dev/zero): the start gives
 # up after a few seconds, with the same line. The silent server listens on
 # the free display's socket in the abstract namespace, where the X library
 # looks first, so nothing is made in the shared /tmp/.X11-unix.
-python3 -c '
+silent_server='
 import socket, sys
 server = socket.socket(socket.AF_UNIX)
 server.bind("\0/tmp/.X11-unix/X" + sys.argv[1])
@@ -98,56 +110,61 @@ print(flush=True)
 held = []
 while True:
     held.append(server.accept()[0])
-' "$display" >"$work/listening" &
-silent=$!
-for _ in $(seq 100); do [[ -s "$work/listening" ]] && break; sleep 0.05; done
-mkfifo "$work/authority"
-touch "$work/noauthority"
-unreachable "$reached" DISPLAY=":$display" XAUTHORITY="$work/noauthority"
-unreachable "$reached" DISPLAY=":$display" XAUTHORITY="$work/authority"
-unreachable "$reached" DISPLAY=":$display" XAUTHORITY=/dev/zero
-kill "$silent"
-wait "$silent" 2>/dev/null
-if compgen -G 'core*' >/dev/null; then
-    echo "FAIL: a core file was left"; fail=1
+'
+if bounds; then
+    python3 -c "$silent_server" "$display" >"$work/listening" &
+    silent=$!
+    for _ in $(seq 100); do [[ -s "$work/listening" ]] && break; sleep 0.05; done
+    mkfifo "$work/authority"
+    touch "$work/noauthority"
+    unreachable "$reached" DISPLAY=":$display" XAUTHORITY="$work/noauthority"
+    unreachable "$reached" DISPLAY=":$display" XAUTHORITY="$work/authority"
+    unreachable "$reached" DISPLAY=":$display" XAUTHORITY=/dev/zero
+    kill "$silent"
+    wait "$silent" 2>/dev/null
+    if compgen -G 'core*' >/dev/null; then
+        echo "FAIL: a core file was left"; fail=1
+    fi
+
+    # A forced platform needs no display: the program is still running when
+    # timeout ends it (status 124), and what was said while it opened is out.
+    # The probe reaches the program alone, not timeout.
+    timeout 3 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LD_PRELOAD="$probe" "$program" >out 2>err
+    status=$?
+    if [[ $status -ne 124 ]]; then
+        echo "FAIL: with QT_QPA_PLATFORM=offscreen the program ended with status $status:"; cat err; fail=1
+    fi
+    if ! grep -qx "$said" err; then
+        echo "FAIL: what was said while the platform opened was dropped:"; cat err; fail=1
+    fi
+    # A machine so busy that the start waits for a processor past the bound
+    # (here for 8 s, behind the probe's busy threads): it is slow, not
+    # unreachable, and starts all the same. Only a kernel that keeps scheduler
+    # statistics tells the two apart.
+    if [[ -r /proc/self/schedstat ]]; then
+        timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen TEKMIRA_PROBE_BUSY=8 \
+            LD_PRELOAD="$probe" "$program" >out 2>err
+        status=$?
+        if [[ $status -ne 124 ]] || ! grep -qx "$said" err; then
+            echo "FAIL: on a busy machine the start ended with status $status:"; cat err; fail=1
+        fi
+    else
+        echo "note: no /proc/self/schedstat, the busy machine's start is not tried"
+    fi
 fi
 
-# A forced platform needs no display: the program is still running when
-# timeout ends it (status 124), and what was said while it opened is out.
-said='start probe: said while starting'
-# The probe reaches the program alone, not timeout.
-timeout 3 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LD_PRELOAD="$probe" "$program" >out 2>err
-status=$?
-if [[ $status -ne 124 ]]; then
-    echo "FAIL: with QT_QPA_PLATFORM=offscreen the program ended with status $status:"; cat err; fail=1
-fi
-if ! grep -qx "$said" err; then
-    echo "FAIL: what was said while the platform opened was dropped:"; cat err; fail=1
-fi
-# A machine so busy that the start waits for a processor past the bound
-# (here for 8 s, behind the probe's busy threads): it is slow, not
-# unreachable, and starts all the same. Only a kernel that keeps scheduler
-# statistics tells the two apart.
-if [[ -r /proc/self/schedstat ]]; then
-    timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen TEKMIRA_PROBE_BUSY=8 \
-        LD_PRELOAD="$probe" "$program" >out 2>err
-    status=$?
-    if [[ $status -ne 124 ]] || ! grep -qx "$said" err; then
-        echo "FAIL: on a busy machine the start ended with status $status:"; cat err; fail=1
-    fi
-else
-    echo "note: no /proc/self/schedstat, the busy machine's start is not tried"
-fi
 # A crash while standard error is held: what was held goes out first, and
 # the program dies of the crash (SIGABRT).
-(
-    ulimit -c 0
-    exec timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen TEKMIRA_PROBE_CRASH=1 \
-        LD_PRELOAD="$probe" "$program" >out 2>err
-)
-status=$?
-if [[ $status -ne 134 ]] || ! grep -qx "$said" err; then
-    echo "FAIL: a crash while starting: status $status, standard error:"; cat err; fail=1
+if quick; then
+    (
+        ulimit -c 0
+        exec timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen TEKMIRA_PROBE_CRASH=1 \
+            LD_PRELOAD="$probe" "$program" >out 2>err
+    )
+    status=$?
+    if [[ $status -ne 134 ]] || ! grep -qx "$said" err; then
+        echo "FAIL: a crash while starting: status $status, standard error:"; cat err; fail=1
+    fi
 fi
 
 [[ $fail -eq 0 ]] && echo "PASS"

@@ -82,6 +82,18 @@ def xfwm4(request):
 
 
 @pytest.fixture
+def mutter_x11(request):
+    """Xvfb with mutter as its window manager: GNOME on X11."""
+    yield from open_session(request, "mutter_x11")
+
+
+@pytest.fixture
+def kwin_x11(request):
+    """Xvfb with KWin as its window manager: KDE Plasma on X11."""
+    yield from open_session(request, "kwin_x11")
+
+
+@pytest.fixture
 def weston(request):
     """Weston's headless backend: Wayland without a seat."""
     yield from open_session(request, "weston")

@@ -48,6 +48,10 @@ NO_PLACING = ("Wayland lets no program place its windows, so where a window open
 KINDS = {
     "x11": dict(server=X11, window_manager="openbox", cannot={}),
     "xfwm4": dict(server=X11, window_manager="xfwm4", cannot={}),
+    # GNOME's and KDE Plasma's window managers on X11, for what they read of
+    # the program's windows.
+    "mutter_x11": dict(server=X11, window_manager="mutter", cannot={}),
+    "kwin_x11": dict(server=X11, window_manager="kwin_x11", cannot={}),
     "weston": dict(server=WAYLAND, window_manager=None,
                    cannot={"seat": NO_SEAT, "screen": NO_SCREEN, "placing": NO_PLACING}),
     "sway": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}, root_as="nobody"),
@@ -311,6 +315,13 @@ class Session:
     def _start_window_manager(self):
         if self.window_manager == "openbox":
             wm = self.spawn("openbox", ["openbox", "--sm-disable"])
+        elif self.window_manager == "mutter":
+            check(shutil.which("mutter"), "mutter is not installed (see tools/debian-packages.txt)")
+            wm = self.spawn("mutter", ["mutter", "--x11", "--replace", "--sm-disable"])
+        elif self.window_manager == "kwin_x11":
+            check(shutil.which("kwin_x11"), "kwin_x11 is not installed (see tools/debian-packages.txt)")
+            # Without compositing: Xvfb has no GPU, and no test looks at what it composites.
+            wm = self.spawn("kwin_x11", ["kwin_x11", "--replace"], env={**self.env, "KWIN_COMPOSE": "N"})
         else:
             check(shutil.which("xfwm4"), "xfwm4 is not installed (see tools/debian-packages.txt)")
             wm = self.spawn("xfwm4", ["xfwm4", "--compositor=off", "--sm-client-disable"])

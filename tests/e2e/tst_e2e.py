@@ -906,6 +906,81 @@ def test_frames(xfwm4):
     close_main_expect_exit(s)
 
 
+# Window managers draw a window's icon at 64 px at most.
+ICON_LARGEST = 64
+ICON_ART = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "icon")
+
+
+def net_wm_icon(s, wid):
+    """The icons of _NET_WM_ICON, side by side: {(width, height): [ARGB]}."""
+    listed = s.x("xprop", "-len", "16777216", "-id", wid, "-notype", "32c", "_NET_WM_ICON")
+    check("=" in listed, f"the window has no _NET_WM_ICON: {listed.strip()}")
+    values = [int(v) for v in re.findall(r"\d+", listed.split("=", 1)[1])]
+    icons, at = {}, 0
+    while at < len(values):
+        check(at + 2 <= len(values), f"_NET_WM_ICON ends inside a size, at value {at} of {len(values)}")
+        width, height = values[at], values[at + 1]
+        pixels = values[at + 2:at + 2 + width * height]
+        check(width > 0 and height > 0 and len(pixels) == width * height,
+              f"_NET_WM_ICON's {width}x{height} at value {at} has {len(pixels)} pixels")
+        icons[(width, height)] = pixels
+        at += 2 + width * height
+    return icons, len(values)
+
+
+def art_argb(side):
+    """The program's icon art of this side as ARGB values, read by ImageMagick."""
+    raw = subprocess.run(["convert", os.path.join(ICON_ART, f"tekmira-{side}.png"), "-depth", "8", "rgba:-"],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
+    check(raw.returncode == 0, f"convert could not read tekmira-{side}.png: {raw.stderr.decode()}")
+    data = raw.stdout
+    return [(data[i + 3] << 24) | (data[i] << 16) | (data[i + 1] << 8) | data[i + 2] for i in range(0, len(data), 4)]
+
+
+def first_unlike(sent, art):
+    """The first pixel where the sent icon is not the art: both are straight
+    ARGB, and Qt holds the pixmap premultiplied on the way, so the colours
+    are compared as premultiplied, within one step."""
+    def premultiplied(argb):
+        a = argb >> 24
+        return a, [((argb >> shift) & 0xFF) * a // 255 for shift in (16, 8, 0)]
+    for index, (got, want) in enumerate(zip(sent, art)):
+        (ga, gc), (wa, wc) = premultiplied(got), premultiplied(want)
+        if ga != wa or any(abs(g - w) > 1 for g, w in zip(gc, wc)):
+            return index, f"{got:08x}", f"{want:08x}"
+    return None
+
+
+@pytest.mark.parametrize("kind", ["x11", "xfwm4", "mutter_x11", "kwin_x11"])
+def test_window_icon(request, kind):
+    """On X11 the main window hands the window manager its icon in the sizes
+    window managers draw: 16 to 64 px square, each the program's own art,
+    nothing larger (every size Qt finds it sends before the window maps)."""
+    if kind == "mutter_x11":
+        helped = subprocess.run(["mutter", "--help"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=20)
+        if b"--x11" not in helped.stdout:
+            pytest.skip("this mutter is built without X11")
+    s = request.getfixturevalue(kind)
+    s.start()
+    Main(s)
+    wid = s.x_window(MAIN)
+    icons, values = net_wm_icon(s, wid)
+    sides = sorted(width for width, height in icons)
+    print(f"{kind}: _NET_WM_ICON has {values} values, sizes {sides}")
+    check(all(width == height for width, height in icons), f"a size is not square: {sorted(icons)}")
+    check(sides and sides[-1] <= ICON_LARGEST, f"the icon goes above {ICON_LARGEST} px: {sides}")
+    for drawn in (16, 32, 48):
+        check(drawn in sides, f"the icon has no {drawn} px, which window managers draw: {sides}")
+    for side in sides:
+        unlike = first_unlike(icons[(side, side)], art_argb(side))
+        if unlike:
+            index, got, want = unlike
+            row, column = divmod(index, side)
+            raise Failure(f"the {side} px icon is not the program's art: at row {row}, column {column} "
+                          f"it is {got}, the art {want}")
+    s.stop_program()
+
+
 def test_package(x11, request):
     """The program as a package installs it: the build's install rules into
     a scratch root under /usr, stripped, and that binary started."""

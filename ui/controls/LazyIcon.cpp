@@ -3,11 +3,36 @@
 #include "LazyIcon.h"
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QPainter>
 
 #include <utility>
 
 namespace Tekmira {
+
+namespace {
+
+// The picture of a side in path: a PNG, or the bare pixels of a
+// PixelsSuffix file, which must be exactly side by side of them.
+QPixmap readSide(const QString& path, int side)
+{
+    if (!path.endsWith(LazyIcon::PixelsSuffix))
+        return QPixmap(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // Read straight into the picture's own rows (32-bit rows have no
+    // padding), so the pixmap shares no buffer that goes away.
+    QImage pixels(side, side, QImage::Format_ARGB32_Premultiplied);
+    const qint64 bytes = pixels.sizeInBytes();
+    if (pixels.isNull() || pixels.bytesPerLine() != side * 4 || file.size() != bytes
+        || file.read(reinterpret_cast<char*>(pixels.bits()), bytes) != bytes)
+        return {};
+    return QPixmap::fromImage(std::move(pixels));
+}
+
+} // namespace
 
 void LazyIcon::addFolder(const QString& folder, const QString& prefix, const QString& suffix)
 {
@@ -55,7 +80,7 @@ QPixmap LazyIcon::pixmap(const QSize& size, QIcon::Mode, QIcon::State)
         return {};
     auto found = decoded_.find(side);
     if (found == decoded_.end())
-        found = decoded_.emplace(side, QPixmap(files().at(side))).first;
+        found = decoded_.emplace(side, readSide(files().at(side), side)).first;
     const QPixmap& read = found->second;
     const QSize wanted = actualSize(size, QIcon::Normal, QIcon::Off);
     return read.isNull() || read.size() == wanted ? read

@@ -11,15 +11,20 @@
 
 namespace Tekmira {
 
-// An icon drawn from square PNG files, one a size, that reads a file only
-// when a pixmap of its size is first asked for and keeps what it read.
+// An icon drawn from square picture files, one a size, that reads a file
+// only when a pixmap of its size is first asked for and keeps what it read.
 // QIcon::addFile reads every file at once: at start-up the window system
-// asks for one or two sizes, or none at all.
+// asks for one or two sizes, or none at all (on X11 for every size the icon
+// has). A file is a PNG, or, named *.argb32, the picture's premultiplied
+// ARGB32 words in this machine's byte order, row after row: read without
+// decoding anything.
 //
 // Every mode and state draws the same picture: the window icon, the one use,
 // is only ever asked for its normal look.
 class LazyIcon : public QIconEngine {
 public:
+    static constexpr QLatin1StringView PixelsSuffix{".argb32"};
+
     // Adds the files in folder named prefix<side>suffix. The folder itself
     // is listed only when the icon is first used for more than being set.
     void addFolder(const QString& folder, const QString& prefix, const QString& suffix);

@@ -85,11 +85,11 @@ QImage picture(const QString& name)
 
 QIcon programIcon()
 {
-    // The sizes are those the build put into the program: tekmira-<side>.png.
-    // The folder is listed, and each size read, only when the window system
-    // asks for the icon; many never do.
+    // The sizes are those the build put into the program, as bare pixels:
+    // tekmira-<side>.argb32. The folder is listed, and each size read, only
+    // when the window system asks for the icon; many never do.
     auto* engine = new LazyIcon;
-    engine->addFolder(QStringLiteral(":/assets/icon"), QStringLiteral("tekmira-"), QStringLiteral(".png"));
+    engine->addFolder(QStringLiteral(":/assets/icon"), QStringLiteral("tekmira-"), LazyIcon::PixelsSuffix);
     return QIcon(engine);
 }
 
