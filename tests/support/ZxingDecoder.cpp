@@ -42,6 +42,11 @@ std::optional<Decoded> decodeWithZxing(const QImage& picture)
     ReaderSettings settings;
     settings.setFormats(ZXing::BarcodeFormat::QRCode);
     settings.setTryHarder(true);
+#if ZXING_VERSION_MAJOR >= 2
+    // The text as it stands: zxing-cpp 2 shows control characters as names
+    // ("<NUL>") unless told otherwise; zxing-cpp 1 always hands them as they are.
+    settings.setTextMode(ZXing::TextMode::Plain);
+#endif
     const auto result = ZXing::ReadBarcode(
         {grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum, int(grey.bytesPerLine())}, settings);
     if (!result.isValid())
