@@ -108,11 +108,13 @@ catalogue=$(find "$scratch/catalogue" -name tekmira.xml.gz)
 [[ -n $catalogue ]] || fail "appstreamcli compose wrote no catalogue: $composed"
 listed=$(zcat "$catalogue")
 grep -q "<id>$id</id>" <<<"$listed" || fail "the catalogue lost $id: $composed"
+# AppStream 1.2 (Debian unstable) caches them as JPEG XL, older ones as PNG.
 for side in 48 64 128; do
-    grep -q "<icon type=\"cached\" width=\"$side\" height=\"$side\">$id.png</icon>" <<<"$listed" \
-        || fail "the catalogue has no cached ${side}x$side icon: $composed"
-    find "$scratch/catalogue" -path "*/icons/tekmira/${side}x$side/$id.png" | grep -q . \
-        || fail "compose stored no ${side}x$side icon"
+    cached=$(grep -oE "<icon type=\"cached\" width=\"$side\" height=\"$side\">${id//./\\.}\.(png|jxl)</icon>" \
+        <<<"$listed" | sed 's/<[^>]*>//g' | head -n 1)
+    [[ -n $cached ]] || fail "the catalogue has no cached ${side}x$side icon: $composed"
+    find "$scratch/catalogue" -path "*/icons/tekmira/${side}x$side/$cached" | grep -q . \
+        || fail "compose stored no ${side}x$side icon ($cached)"
 done
 echo "appstreamcli compose keeps $id with its cached icons"
 
