@@ -17,8 +17,19 @@
 
 #include <benchmark/benchmark.h>
 #ifdef TEKMIRA_BENCH_ZXING
+#if __has_include(<ZXing/Version.h>)
+#include <ZXing/Version.h>
+#else
+#include <ZXing/ZXVersion.h>
+#endif
+// zxing-cpp 3 makes its codes through CreateBarcode (its old writer is
+// deprecated there); 1.4 and 2.3 have only the writer.
+#if ZXING_VERSION_MAJOR >= 3
+#include <ZXing/CreateBarcode.h>
+#else
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
+#endif
 #endif
 #ifdef TEKMIRA_BENCH_QRCODEGEN
 #include <qrcodegen.hpp>
@@ -88,10 +99,37 @@ std::optional<int> karekod(const QString& text, int version)
 
 #ifdef TEKMIRA_BENCH_ZXING
 // zxing-cpp picks the smallest version that holds the text at the level,
-// which for a full text is the version itself. Left at its default
-// character set (QR's own, ISO-8859-1) each byte goes in as itself; naming
-// that set explicitly would add an ECI header and outgrow the version.
-std::optional<int> zxingWriter(const std::wstring& latin1)
+// which for a full text is the version itself.
+#if ZXING_VERSION_MAJOR >= 3
+// The text's bytes go in as they are. Its bytes are marked as binary with
+// an ECI header unless told none (eci=0), which would outgrow the version.
+using ZxingInput = std::vector<unsigned char>;
+ZxingInput zxingInput(const std::vector<unsigned char>& bytes)
+{
+    return bytes;
+}
+std::optional<int> zxingWriter(const ZxingInput& bytes)
+{
+    try {
+        const ZXing::Barcode code = ZXing::CreateBarcodeFromBytes(
+            bytes.data(), int(bytes.size()), ZXing::CreatorOptions(ZXing::BarcodeFormat::QRCode, "ecLevel=L,eci=0"));
+        if (!code.isValid())
+            return std::nullopt;
+        return code.symbol().width();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+#else
+// Left at its default character set (QR's own, ISO-8859-1) each byte goes
+// in as itself; naming that set explicitly would add an ECI header and
+// outgrow the version.
+using ZxingInput = std::wstring;
+ZxingInput zxingInput(const std::vector<unsigned char>& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+std::optional<int> zxingWriter(const ZxingInput& latin1)
 {
     try {
         const ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
@@ -103,6 +141,7 @@ std::optional<int> zxingWriter(const std::wstring& latin1)
         return std::nullopt;
     }
 }
+#endif
 #endif
 
 #ifdef TEKMIRA_BENCH_QRCODEGEN
@@ -148,11 +187,10 @@ void BM_libqrencode(benchmark::State& state)
 void BM_zxing(benchmark::State& state)
 {
     const int version = int(state.range(0));
-    const auto bytes = bytesOf(fullText(version));
-    const std::wstring latin1(bytes.begin(), bytes.end());
-    reportSide(state, zxingWriter(latin1), version);
+    const ZxingInput input = zxingInput(bytesOf(fullText(version)));
+    reportSide(state, zxingWriter(input), version);
     for (auto _ : state)
-        benchmark::DoNotOptimize(zxingWriter(latin1));
+        benchmark::DoNotOptimize(zxingWriter(input));
 }
 #endif
 

@@ -3,7 +3,9 @@
 # SPDX-License-Identifier: MIT
 # Runs the status-announcement case of tst_anaform_desktop where Qt hands
 # out accessibility events: on X11 (Xvfb), with a private session bus, the
-# AT-SPI bus, and a screen reader reported as running. A skip here fails.
+# AT-SPI bus, and accessibility reported as on, as a screen reader sets it
+# (IsEnabled: at-spi2-core 2.62 has no ScreenReaderEnabled any more). A skip
+# here fails.
 #   tst_anaform_announce.sh TST_ANAFORM_DESKTOP
 set -euo pipefail
 export TEST_BINARY=$1
@@ -18,7 +20,7 @@ exec dbus-run-session -- bash -c '
     set -euo pipefail
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
         org.freedesktop.DBus.Properties.Set string:org.a11y.Status \
-        string:ScreenReaderEnabled variant:boolean:true >/dev/null
+        string:IsEnabled variant:boolean:true >/dev/null
     log=$(QT_QPA_PLATFORM=xcb xvfb-run -a "$TEST_BINARY" statusMessagesAreAnnounced 2>&1) || { echo "$log"; exit 1; }
     echo "$log"
     ! grep -q "^SKIP" <<<"$log"

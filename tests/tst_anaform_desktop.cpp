@@ -242,6 +242,7 @@ void TestAnaFormDesktop::controlsHaveAccessibleNames_data()
         << false << QByteArray("Button1") << "QR Kodu Veri Kapasitesi" << A::Button << "";
     QTest::addRow("OlusturBtn") << false << QByteArray("OlusturBtn") << "Oluştur" << A::Button << "";
     QTest::addRow("DurumTxt") << false << QByteArray("DurumTxt") << Facts::Hazir << A::StatusBar << "";
+    QTest::addRow("About window") << true << QByteArray() << "Hakkında" << A::Dialog << "";
     QTest::addRow("About PictureBox1") << true << QByteArray("PictureBox1") << "QR kodu okutan telefon resmi"
                                        << A::Client << "";
     QTest::addRow("About DVIkon: its tooltip adds to its name")

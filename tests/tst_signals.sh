@@ -15,7 +15,7 @@ program=$1
 probe=$2
 work=$(mktemp -d)
 pids=()
-# shellcheck disable=SC2317 # run by the trap
+# shellcheck disable=SC2317,SC2329 # run by the trap
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done

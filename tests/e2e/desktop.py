@@ -887,7 +887,35 @@ class Session:
         return (get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height"))
 
     def xdotool(self, *args):
-        return self.x("xdotool", *[str(a) for a in args])
+        return self.x("xdotool", *[self._function_key_by_code(str(a)) for a in args])
+
+    def _function_key_by_code(self, arg):
+        """A chord ending in a function key ("F1", "shift+F10") with that key
+        as its keycode. xkeyboard-config 2.48 (Debian unstable) maps Alt on
+        the function keys to their first level, and xdotool, which takes the
+        first modifiers a level is reached with, would hold Alt with F1."""
+        *modifiers, name = arg.split("+")
+        if not re.fullmatch(r"F([1-9]|1[0-2])", name):
+            return arg
+        if not hasattr(self, "_keycodes"):
+            self._keycodes = {}
+        if name not in self._keycodes:
+            x11 = ctypes.CDLL("libX11.so.6")
+            x11.XOpenDisplay.restype = ctypes.c_void_p
+            x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            x11.XStringToKeysym.restype = ctypes.c_ulong
+            x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+            x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+            x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+            x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            display = x11.XOpenDisplay(self.env["DISPLAY"].encode())
+            check(display, f"cannot open the display {self.env['DISPLAY']} to look up {name}")
+            try:
+                self._keycodes[name] = x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode()))
+            finally:
+                x11.XCloseDisplay(display)
+            check(self._keycodes[name], f"no key gives {name} on {self.env['DISPLAY']}")
+        return "+".join(modifiers + [str(self._keycodes[name])])
 
 
 # ---- small helpers over pyatspi -------------------------------------------

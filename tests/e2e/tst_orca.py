@@ -76,6 +76,23 @@ def _says_when_listening():
         return LISTENING in f.read()
 
 
+def _settings_in_gsettings():
+    """Whether this Orca keeps its settings in GSettings (Orca 51)."""
+    import importlib.util
+    return importlib.util.find_spec("orca.gsettings_registry") is not None
+
+
+def _double_press_time():
+    """Orca's double-click time: a setting up to Orca 48, a constant of its
+    input event manager in Orca 51."""
+    try:
+        from orca import settings
+        return settings.doubleClickTimeout
+    except ImportError:
+        from orca import input_event_manager
+        return input_event_manager._DOUBLE_CLICK_TIMEOUT
+
+
 class Orca:
     def __init__(self, s, history_key=False):
         for tool in ("orca", "speech-dispatcher", "espeak-ng"):
@@ -111,6 +128,19 @@ class Orca:
             with open(os.path.join(prefs, "user-settings.conf"), "w") as f:
                 json.dump({"general": {}, "profiles": {"default": profile}, "pronunciations": {},
                            "keybindings": {}}, f)
+        # Orca 51 reads its settings from GSettings alone: here from a key
+        # file of the session's own, its key bindings under the default
+        # profile.
+        orca_env = s.env
+        if _settings_in_gsettings():
+            orca_env = dict(s.env, GSETTINGS_BACKEND="keyfile")
+            if history_key:
+                folder = os.path.join(s.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+                os.makedirs(folder, exist_ok=True)
+                entries = ", ".join(f"'{handler}': [['{HISTORY_KEY}', '{EVERY_MODIFIER_MASK}', "
+                                    f"'{ORCA_MODIFIER_MASK}', '1']]" for handler in HISTORY_HANDLERS)
+                with open(os.path.join(folder, "keyfile"), "w") as f:
+                    f.write(f"[org/gnome/orca/default/keybindings]\nentries={{{entries}}}\n")
         # Orca will not start while its user runs another Orca anywhere on
         # the machine (it asks pgrep); each test has its own, alone on its
         # session's buses. Started in a process session of its own, it is
@@ -120,12 +150,11 @@ class Orca:
             f.write(f'#!/bin/sh\nexec {shutil.which("pgrep")} --session 0 "$@"\n')
         os.chmod(pgrep, 0o755)
         self.orca = s.spawn("orca", ["orca", "--debug-file", terminal, "--user-prefs", prefs],
-                            start_new_session=True)
+                            env=orca_env, start_new_session=True)
         # Orca takes a press of the key it took last as a second press within
-        # this many seconds of it (its doubleClickTimeout, which no user
+        # this many seconds of it (its double-click time, which no user
         # setting changes).
-        from orca import settings
-        self.double_press = settings.doubleClickTimeout
+        self.double_press = _double_press_time()
         self.releases = 0
         # Orca 43 greets the user once it listens to the bus. Orca 48 greets
         # first and listens a moment later, saying so in its log; a program
@@ -257,7 +286,8 @@ def listening(x11, history_key=False):
     since = reader.mark()
     x11.start()
     frame = x11.window(MAIN)
-    reader.expect(f"{MAIN} frame", since, timeout=20)
+    # Orca 51 says the window's name alone, without its role.
+    reader.wait(f"{MAIN!r} (frame)", lambda u: u in (f"{MAIN} frame", MAIN), since, timeout=20)
     x11.xdotool("windowactivate", "--sync", x11.x_window(MAIN))
     reader.frame = frame
     return reader

@@ -21,7 +21,7 @@ apt() {
 }
 
 # shellcheck source=/dev/null # the running system's
-echo "Installing $(basename "$deb") with apt on Debian $(. /etc/os-release && echo "$VERSION_ID")"
+echo "Installing $(basename "$deb") with apt on Debian $(. /etc/os-release && echo "${VERSION_ID:-unstable}")"
 apt install --no-install-recommends "$deb"
 [[ $(dpkg-query -W -f='${Status}' tekmira) == 'install ok installed' ]] || fail "tekmira is not installed"
 [[ $(command -v tekmira) == /usr/bin/tekmira ]] || fail "tekmira is not /usr/bin/tekmira on PATH"

@@ -50,8 +50,19 @@ done
 # ones and the upload itself. Its errors and warnings fail the package; its
 # informational and pedantic notes are shown only.
 command -v lintian >/dev/null || fail "lintian is not installed"
+# An older lintian than the package's policy version (Debian 12's knows
+# policy up to 4.6.2) warns only that it does not know that version: that
+# one tag is let through there, and only there.
+suppressed=()
+standards=$(sed -n 's/^Standards-Version: //p' "$made"/tekmira_*.dsc)
+known=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["releases"][0]["version"])' \
+    /usr/share/lintian/data/debian-policy/releases.json)
+if dpkg --compare-versions "$standards" gt "$known"; then
+    echo "lintian knows policy up to $known, older than the package's $standards: newer-standards-version let through"
+    suppressed=(--suppress-tags newer-standards-version)
+fi
 linted=0
-report=$(lintian --fail-on error,warning --display-info --pedantic "$changes" 2>&1) || linted=$?
+report=$(lintian --fail-on error,warning --display-info --pedantic "${suppressed[@]}" "$changes" 2>&1) || linted=$?
 grep -v '^running with root privileges' <<<"$report" || true
 [[ $linted -eq 0 ]] || fail "lintian (exit $linted): errors or warnings above"
 # Two of its notes are ours to keep away: the binary bound lazily, and the
@@ -97,11 +108,13 @@ catalogue=$(find "$scratch/catalogue" -name tekmira.xml.gz)
 [[ -n $catalogue ]] || fail "appstreamcli compose wrote no catalogue: $composed"
 listed=$(zcat "$catalogue")
 grep -q "<id>$id</id>" <<<"$listed" || fail "the catalogue lost $id: $composed"
+# AppStream 1.2 (Debian unstable) caches them as JPEG XL, older ones as PNG.
 for side in 48 64 128; do
-    grep -q "<icon type=\"cached\" width=\"$side\" height=\"$side\">$id.png</icon>" <<<"$listed" \
-        || fail "the catalogue has no cached ${side}x$side icon: $composed"
-    find "$scratch/catalogue" -path "*/icons/tekmira/${side}x$side/$id.png" | grep -q . \
-        || fail "compose stored no ${side}x$side icon"
+    cached=$(grep -oE "<icon type=\"cached\" width=\"$side\" height=\"$side\">${id//./\\.}\.(png|jxl)</icon>" \
+        <<<"$listed" | sed 's/<[^>]*>//g' | head -n 1)
+    [[ -n $cached ]] || fail "the catalogue has no cached ${side}x$side icon: $composed"
+    find "$scratch/catalogue" -path "*/icons/tekmira/${side}x$side/$cached" | grep -q . \
+        || fail "compose stored no ${side}x$side icon ($cached)"
 done
 echo "appstreamcli compose keeps $id with its cached icons"
 

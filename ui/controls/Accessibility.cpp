@@ -191,6 +191,21 @@ private:
     mutable QAccessible::Id notification_ = 0;
 };
 
+// A window, named by its title unless it is given a name: Qt 6.11 no
+// longer names a window by its title, and a screen reader would announce a
+// nameless window.
+class WindowAccessible : public QAccessibleWidget {
+public:
+    WindowAccessible(QWidget* window, QAccessible::Role role) : QAccessibleWidget(window, role) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return widget()->windowTitle();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface* factory(const QString& key, QObject* object)
 {
     if (!object || !object->isWidgetType())
@@ -204,7 +219,10 @@ QAccessibleInterface* factory(const QString& key, QObject* object)
     // to assistive tools, as a dialog is a dialog; Qt would leave it a bare
     // filler, where a screen reader finds no title and no status bar.
     if (key == QLatin1StringView("QWidget") && widget->windowType() == Qt::Window)
-        return new QAccessibleWidget(widget, QAccessible::Window);
+        return new WindowAccessible(widget, QAccessible::Window);
+    // The information windows, dialogs as Qt makes them, named the same way.
+    if (key == QLatin1StringView("QDialog") && widget->isWindow())
+        return new WindowAccessible(widget, QAccessible::Dialog);
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "FocusMark.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
@@ -69,6 +70,14 @@ public:
         case QEvent::WindowActivate:
             if (keyboardLast_ && object->isWidgetType() && static_cast<QWidget*>(object)->isWindow())
                 showIn(static_cast<QWidget*>(object));
+            break;
+        case QEvent::FocusIn:
+            // The focus a window takes as it becomes active clears Qt's flag,
+            // and Qt 6.11 gives it only after the window is told it is
+            // active: a window a key opened shows the mark all the same.
+            if (keyboardLast_ && object->isWidgetType()
+                && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+                showIn(static_cast<QWidget*>(object)->window());
             break;
         default:
             break;
