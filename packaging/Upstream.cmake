@@ -4,6 +4,13 @@
 # after the application id's io.github.tekmira. The metainfo and the manual
 # pages take them from the cache; packaging/debian writes the same ones
 # itself (tst_debian holds the two alike).
+# A build folder configured when the defaults were placeholders under
+# example.org takes the real ones.
+foreach(name IN ITEMS HOMEPAGE_URL BUGTRACKER_URL SOURCE_URL SCREENSHOT_URL)
+    if("${TEKMIRA_${name}}" MATCHES "^https://tekmira\\.example\\.org/")
+        unset(TEKMIRA_${name} CACHE)
+    endif()
+endforeach()
 set(TEKMIRA_HOMEPAGE_URL "https://github.com/tekmira/tekmira" CACHE STRING "Tekmira's home page")
 set(TEKMIRA_BUGTRACKER_URL "https://github.com/tekmira/tekmira/issues" CACHE STRING "Where bugs are reported")
 set(TEKMIRA_SOURCE_URL "https://github.com/tekmira/tekmira" CACHE STRING "The source repository, to browse")
