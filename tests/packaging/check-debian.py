@@ -64,6 +64,17 @@ def main(source, version, homepage, repository, bugs, security):
     if newest.group(1).rpartition("-")[0] != version:
         fail(f"packaging/debian/changelog's newest entry is {newest.group(1)}, the release is {version}")
 
+    # The Debian version lives in the changelog alone, so that a Debian
+    # maintainer's -1 is one entry there.
+    for folder, _, names in os.walk(debian):
+        for name in names:
+            path = os.path.join(folder, name)
+            if path == os.path.join(debian, "changelog"):
+                continue
+            with open(path, encoding="utf-8") as text:
+                if newest.group(1) in text.read():
+                    fail(f"{os.path.relpath(path, source)} names the Debian version {newest.group(1)}: only the changelog may")
+
     control = fields(os.path.join(debian, "control"))
     expect("control", "Homepage", control, homepage)
     expect("control", "Vcs-Git", control, repository + ".git")
