@@ -21,6 +21,13 @@ arch=$(dpkg --print-architecture)
 debian_version=$(sed -n 's/^Version: //p' "$changes")
 # The upstream version is the project's, with a Debian revision after it.
 [[ $debian_version == "$version"-* ]] || fail "the package's version $debian_version is not $version with a revision"
+# Each numbered Debian release's build has a version of its own, so that one
+# apt repository holds the packages of 12 and 13 side by side.
+# shellcheck source=/dev/null # the running system's
+release=$(. /etc/os-release && echo "${VERSION_ID:-}")
+if [[ -n $release ]]; then
+    [[ $debian_version == *"~deb${release}u1" ]] || fail "the package's version $debian_version does not end in ~deb${release}u1"
+fi
 deb=$made/tekmira_${debian_version}_$arch.deb
 [[ -f $deb ]] || fail "no $(basename "$deb") beside $(basename "$changes")"
 
