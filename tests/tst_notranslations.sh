@@ -17,11 +17,17 @@ chmod 0700 "$scratch/runtime"
 cp -- "$program" "$scratch/bin/tekmira"
 run() {
     cd "$scratch" && HOME=$scratch XDG_RUNTIME_DIR=$scratch/runtime QT_QPA_PLATFORM=offscreen \
-        LD_PRELOAD=$probe timeout 30 "$scratch/bin/tekmira" 2>"$scratch/err"
+        timeout 30 env LD_PRELOAD="$probe" "$scratch/bin/tekmira" 2>"$scratch/err"
 }
-# The copy reads its qt.conf: without plugins it cannot open its platform.
+# The copy reads its qt.conf: without plugins it cannot open its platform,
+# and says so (status 1).
 printf '[Paths]\nPlugins=%s\n' "$scratch/translations" >"$scratch/bin/qt.conf"
-if (run >/dev/null); then fail "the copy did not read its qt.conf: it started without plugins"; fi
+status=0
+(run >/dev/null) || status=$?
+if [[ $status -ne 1 ]] || ! grep -q 'QT_QPA_PLATFORM' "$scratch/err"; then
+    cat "$scratch/err" >&2
+    fail "the copy did not read its qt.conf: without plugins it ended with status $status"
+fi
 printf '[Paths]\nPlugins=%s\nTranslations=%s\n' "$plugins" "$scratch/translations" >"$scratch/bin/qt.conf"
 status=0
 shown=$(run) || status=$?
