@@ -8,6 +8,7 @@
 #include "GtkBridgeOff.h"
 #include "HeldErrors.h"
 #include "KodSurukle.h"
+#include "PlatformChoice.h"
 #include "X11DesktopFile.h"
 
 #include <QApplication>
@@ -47,9 +48,22 @@ const char* noPlatformLine()
 
 HeldErrors* starting = nullptr;
 QtMessageHandler qtHandler = nullptr;
+// The platform list the program chose itself, if it did.
+const char* chosenPlatform = nullptr;
+
+// While the platform opens, what Qt says of an X display it could not reach
+// on the way to Wayland, in a list the program chose: the user asked for
+// neither, and Wayland opened.
+bool isPassedOverX(const QMessageLogContext& context)
+{
+    return starting && chosenPlatform && context.category
+           && (qstrcmp(context.category, "qt.qpa.xcb") == 0 || qstrcmp(context.category, "qt.qpa.plugin") == 0);
+}
 
 void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
+    if (type != QtFatalMsg && isPassedOverX(context))
+        return;
     if (type == QtFatalMsg) {
         if (starting) {
             // Qt found no platform it could open; it would abort with a core
@@ -76,9 +90,17 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
 int run(int argc, char** argv, int& caught)
 {
     // Only the program name reaches Qt: the command line carries nothing
-    // for us, and Qt's own options are not offered either.
+    // for us, and Qt's own options are not offered either. Where the
+    // program knows the better platform it says so here, not in the
+    // environment, which the programs it starts (the browser) would inherit.
+    static char platformOption[] = "-platform";
+    chosenPlatform = PlatformChoice::forThisSession();
+    char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr, nullptr, nullptr};
     int qtArgc = argc > 0 ? 1 : 0;
-    char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    if (chosenPlatform && qtArgc == 1) {
+        qtArgv[qtArgc++] = platformOption;
+        qtArgv[qtArgc++] = const_cast<char*>(chosenPlatform);
+    }
     qtHandler = qInstallMessageHandler(onMessage);
     std::optional<HeldErrors> held(std::in_place);
     starting = &*held;

@@ -10,7 +10,7 @@
 // layer's cost) and against zxing-cpp's writer and nayuki's qrcodegen where
 // they are installed. Every encoder is first checked to give a symbol of the
 // same version for the text.
-#include "Capacity.h"
+#include "Facts.h"
 #include "KareKod.h"
 #include "QRCodeEncoder.h"
 #include "QrencodeHandles.h"
@@ -38,7 +38,7 @@ constexpr int Versions[] = {1, 5, 10};
 
 int capacity(int version)
 {
-    return Testing::ByteCapacityL[std::size_t(version - 1)];
+    return Facts::kapasite(version);
 }
 
 // Turkish text cut to exactly the version's capacity in UTF-8 bytes (the

@@ -68,21 +68,113 @@ void emptyFolder(int fd, int depth = 0) noexcept
     }
 }
 
+// Whether name is one a copy gives its drag folder.
+bool isDragFolderName(const std::string& name) noexcept
+{
+    const std::size_t stem = sizeof SurukleKlasoruOneki - 1;
+    return name.size() > stem && name.compare(0, stem, SurukleKlasoruOneki) == 0
+           && IsMarkedName(QByteArray::fromRawData(name.data() + stem, qsizetype(name.size() - stem)));
+}
+
+// Whether name is one of a drag folder's own folders: a drag's number.
+bool isDragNumber(const std::string& name) noexcept
+{
+    if (name.empty() || name.size() > 10 || name[0] == '0')
+        return false;
+    for (const char c : name)
+        if (c < '0' || c > '9')
+            return false;
+    return std::stoll(name) <= INT_MAX;
+}
+
+// Codes are a few kilobytes; a larger file is no drag's.
+constexpr off_t dragFileMax = 64 << 20;
+
+// Whether `name` in `folder` is a file a drag wrote: this user's plain file,
+// no larger than a code, beginning as every PNG does (or a part of that,
+// for a copy that died while writing it).
+bool isDragFile(int folder, const char* name) noexcept
+{
+    const Fd fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat what{};
+    if (!fd.valid() || ::fstat(fd.get(), &what) != 0 || !S_ISREG(what.st_mode) || what.st_uid != ::geteuid()
+        || what.st_size > dragFileMax)
+        return false;
+    char start[8] = {};
+    const std::size_t wanted = std::min({sizeof start, std::size_t(PngImzasi.size()), std::size_t(what.st_size)});
+    std::size_t got = 0;
+    while (got < wanted) {
+        const ssize_t n = ::pread(fd.get(), start + got, wanted - got, off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += std::size_t(n);
+    }
+    return std::memcmp(start, PngImzasi.constData(), wanted) == 0;
+}
+
+// Whether `name` in the drag folder held as fd is one of its drags' own
+// folders and holds nothing but what that drag wrote: empty, or the one
+// file. Opened, when it is, into drag.
+bool isDragLeftover(int fd, const std::string& name, const QByteArray& file, Fd& drag)
+{
+    struct stat what{};
+    if (!isDragNumber(name) || ::fstatat(fd, name.c_str(), &what, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(what.st_mode)
+        || what.st_uid != ::geteuid())
+        return false;
+    drag.reset(openFolderAt(fd, name.c_str()));
+    if (!drag.valid() || !StillNamed(fd, name.c_str(), drag.get()))
+        return false;
+    for (const std::string& inside : NamesIn(drag.get()))
+        if (file != inside.c_str() || !isDragFile(drag.get(), inside.c_str()))
+            return false;
+    return true;
+}
+
+// A dead copy's drag folder, held as fd, when all in it is what its drags
+// left: its numbered folders, each empty or holding the one file a drag
+// wrote. Those go, then the numbered folders; false, with nothing removed,
+// when anything else is there (a file or folder someone put in it). One
+// drag's folder is open at a time, however many there are.
+bool removeDragLeftovers(int fd)
+{
+    const QByteArray file = QFile::encodeName(SurukleDosyaAdi);
+    const std::vector<std::string> names = NamesIn(fd);
+    for (const std::string& name : names) {
+        Fd drag;
+        if (!isDragLeftover(fd, name, file, drag))
+            return false;
+    }
+    for (const std::string& name : names) {
+        Fd drag;
+        // Looked at again: only what is still a drag's goes.
+        if (!isDragLeftover(fd, name, file, drag))
+            return false;
+        ::unlinkat(drag.get(), file.constData(), 0);
+        ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+    }
+    return true;
+}
+
 // Removes the folders that this user's copies left in parent when they
 // ended without removing them. A running copy holds its folder's lock, so
 // a folder whose lock can be had is no one's any more; the lock is held
 // until the folder is gone, so the copy that is making a folder of that
-// name meanwhile sees it taken and makes another.
-void sweepDeadCopies(int parent, const QByteArray& own) noexcept
+// name meanwhile sees it taken and makes another. A folder is known for a
+// copy's by its name (see MarkedName) and by holding nothing but what its
+// drags wrote; anything else is left as it is, with all in it.
+void sweepDeadCopies(int parent, const QByteArray& own)
 {
     for (const std::string& name : NamesIn(parent)) {
-        if (name.rfind(SurukleKlasoruOneki, 0) != 0 || own == name.c_str())
+        if (!isDragFolderName(name) || own == name.c_str())
             continue;
         const Fd folder = TakeIfDead(parent, name.c_str(), Entry::Folder);
         if (!folder.valid())
-            continue; // a running copy's, or not a folder of ours
-        emptyFolder(folder.get());
-        ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+            continue; // a running copy's, or not a folder at all
+        // Removing a folder never removes one that is not empty.
+        if (removeDragLeftovers(folder.get()))
+            ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
     }
 }
 
@@ -154,7 +246,7 @@ void SuruklemeKlasoru::olustur()
         if (!parent.valid() || ::fstat(parent.get(), &info) != 0 || !safeParent(info))
             continue;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray name = SurukleKlasoruOneki + RandomName();
+            const QByteArray name = SurukleKlasoruOneki + MarkedName();
             if (::mkdirat(parent.get(), name.constData(), 0700) != 0) {
                 if (errno == EEXIST)
                     continue;

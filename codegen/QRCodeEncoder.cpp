@@ -4,6 +4,7 @@
 
 #include "QrencodeHandles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -82,6 +83,14 @@ QImage draw(const QRcode& code)
     return image;
 }
 
+// The ECI designator of UTF-8.
+constexpr unsigned Utf8Eci = 26;
+
+bool isAscii(const QByteArray& bytes) noexcept
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 } // namespace
 
 void QRCodeEncoder::setQRCodeEncodeMode(ENCODE_MODE mode)
@@ -116,6 +125,13 @@ QImage QRCodeEncoder::Encode(const QString& text) const
     QRinputPtr input(QRinput_new2(version_, toLibLevel(level_)));
     if (!input)
         failWithErrno("cannot start the symbol", errno);
+
+    // Byte mode without a designator reads as ISO-8859-1, so a reader that
+    // follows the standard would show Turkish letters wrongly: a text that is
+    // not plain ASCII says first that its bytes are UTF-8 (ECI 26). An ASCII
+    // text reads alike either way and stays the symbol it always was.
+    if (mode_ == ENCODE_MODE::BYTE && !isAscii(bytes) && QRinput_appendECIheader(input.get(), Utf8Eci) != 0)
+        failWithErrno("cannot mark the text as UTF-8", errno);
 
     // A single segment in the chosen mode; for numeric and alphanumeric
     // libqrencode checks every character and refuses what the mode lacks.

@@ -47,8 +47,10 @@ public:
     void setQRCodeErrorCorrect(ERROR_CORRECTION level);
     void setQRCodeVersion(int version);
 
-    // Encodes the whole text (as UTF-8 in byte mode, with no ECI header) into
-    // one symbol of exactly the version set. Throws QRCodeEncoderError when
+    // Encodes the whole text into one symbol of exactly the version set. In
+    // byte mode the text goes as UTF-8, led by the ECI designator 26 (UTF-8,
+    // 12 bits) unless it is plain ASCII, which needs none and keeps every
+    // byte for the text. Throws QRCodeEncoderError when
     // the text is empty, holds half a surrogate pair, holds characters the
     // mode cannot carry, or does not fit; never returns a partial or null
     // picture.

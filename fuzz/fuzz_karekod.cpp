@@ -10,12 +10,14 @@
 // program's ten sizes a code must come out exactly when the text fits.
 #include "Capacity.h"
 #include "Decoders.h"
+#include "Facts.h"
 #include "KareKod.h"
 #include "QRCodeEncoder.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -74,6 +76,7 @@ void checkPicture(const QImage& picture, int version, Level level, const QByteAr
     const auto read = Testing::decodeWithZxing(picture);
     check(read.has_value(), "picture does not read back", utf8, version);
     check(read->bytes == utf8, "picture reads back as other bytes", utf8, version);
+    check(read->text == QString::fromUtf8(utf8), "picture shows other text than was typed", utf8, version);
     check(read->ecLevel == QLatin1StringView(levelName(level)), "picture has another level", utf8, int(level));
 }
 
@@ -81,9 +84,13 @@ void checkPicture(const QImage& picture, int version, Level level, const QByteAr
 // exactly: a code when the text fits, none when it is empty or too long.
 void checkOutcome(bool made, int version, const QByteArray& utf8)
 {
-    if (version < 1 || version > int(Testing::ByteCapacityL.size()))
+    const Facts::BoyutSatiri* size = Facts::boyutBul(version);
+    if (!size)
         return;
-    const bool fits = !utf8.isEmpty() && utf8.size() <= Testing::ByteCapacityL[std::size_t(version - 1)];
+    // A text that is not ASCII spends 12 bits on saying it is UTF-8.
+    const bool ascii
+        = std::all_of(utf8.cbegin(), utf8.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool fits = !utf8.isEmpty() && utf8.size() <= Testing::encoderRoomL(version, ascii);
     check(made == fits, made ? "code made for a text that does not fit" : "no code for a text that fits", utf8,
           version);
 }

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "Capacity.h"
 #include "Decoders.h"
+#include "Facts.h"
 #include "MainWindowDriver.h"
-#include "Oracle.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -45,16 +45,16 @@ void TestAnaForm::startsAsLaidOut()
 {
     Window w;
     QCOMPARE(w.form.windowTitle(), QStringLiteral("Tekmira"));
-    QCOMPARE(w.form.size(), QSize(512, 289));
-    QCOMPARE(w.form.minimumSize(), QSize(512, 289));
+    QCOMPARE(w.form.size(), Facts::AnaFormBoyutu);
+    QCOMPARE(w.form.minimumSize(), Facts::AnaFormBoyutu);
     QVERIFY(!(w.form.windowFlags() & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(w.boyut->currentText(), Oracle::Boyutlar.front().etiket);
-    QCOMPARE(w.boyut->count(), qsizetype(Oracle::Boyutlar.size()));
+    QCOMPARE(w.boyut->currentText(), Facts::Boyutlar.front().etiket);
+    QCOMPARE(w.boyut->count(), qsizetype(Facts::Boyutlar.size()));
     for (int row = 0; row < w.boyut->count(); ++row)
-        QCOMPARE(w.boyut->itemText(row), Oracle::Boyutlar.at(row).etiket);
+        QCOMPARE(w.boyut->itemText(row), Facts::Boyutlar.at(row).etiket);
     QVERIFY(!w.boyut->isEditable());
     QVERIFY(!w.kaydet->isEnabled());
-    QCOMPARE(w.durum->text(), Oracle::Hazir);
+    QCOMPARE(w.durum->text(), Facts::Hazir);
     QVERIFY(w.label1->isVisible());
     QVERIFY(w.pictureBox1->isVisible());
     QVERIFY(w.resim->image().isNull());
@@ -71,10 +71,12 @@ void TestAnaForm::controlsFollowTheirAnchors_data()
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QRect>("atStart");
     QTest::addColumn<QRect>("grown"); // after growing the window by 188 x 111
+    const QSize start = Facts::AnaFormBoyutu;
     QTest::addRow("Button1") << QByteArray("Button1") << QRect(483, 265, 24, 24) << QRect(671, 376, 24, 24);
     QTest::addRow("PictureBox1") << QByteArray("PictureBox1") << QRect(104, 44, 64, 64) << QRect(104, 44, 64, 64);
     QTest::addRow("Label1") << QByteArray("Label1") << QRect(27, 117, 217, 74) << QRect(27, 117, 217, 74);
-    QTest::addRow("DurumTxt") << QByteArray("DurumTxt") << QRect(0, 269, 512, 20) << QRect(0, 380, 700, 20);
+    QTest::addRow("DurumTxt") << QByteArray("DurumTxt") << QRect(0, start.height() - 20, start.width(), 20)
+                              << QRect(0, start.height() + 111 - 20, start.width() + 188, 20);
     QTest::addRow("KareKodResim") << QByteArray("KareKodResim") << QRect(12, 12, 246, 239) << QRect(12, 12, 434, 350);
     QTest::addRow("GroupBox2") << QByteArray("GroupBox2") << QRect(264, 159, 236, 57) << QRect(452, 270, 236, 57);
     QTest::addRow("GroupBox1") << QByteArray("GroupBox1") << QRect(264, 8, 236, 145) << QRect(452, 8, 236, 256);
@@ -94,9 +96,9 @@ void TestAnaForm::controlsFollowTheirAnchors()
     QWidget* control = child(&w.form, name.constData());
     QVERIFY(control);
     QCOMPARE(control->geometry(), atStart);
-    w.form.resize(700, 400);
+    w.form.resize(Facts::AnaFormBoyutu + QSize(188, 111));
     QCOMPARE(control->geometry(), grown);
-    w.form.resize(512, 289);
+    w.form.resize(Facts::AnaFormBoyutu);
     QCOMPARE(control->geometry(), atStart);
 }
 
@@ -132,7 +134,7 @@ void TestAnaForm::createOnEmptyText()
     w.form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
     QTest::mouseClick(w.olustur, Qt::LeftButton);
-    QCOMPARE(w.durum->text(), Oracle::VeriBos);
+    QCOMPARE(w.durum->text(), Facts::VeriBos);
     QTRY_COMPARE(QApplication::focusWidget(), w.veri);
     QVERIFY(w.kaydet->isEnabled());
     QVERIFY(w.label1->isVisible());
@@ -151,7 +153,7 @@ void TestAnaForm::createShowsTheCodeCentred()
     QVERIFY(!w.label1->isVisible());
     QVERIFY(!w.pictureBox1->isVisible());
     QVERIFY(w.kaydet->isEnabled());
-    QCOMPARE(w.durum->text(), Oracle::Hazir);
+    QCOMPARE(w.durum->text(), Facts::Hazir);
 
     // The overlay never comes back, even after an empty-text Create.
     w.create(QString());
@@ -164,7 +166,7 @@ void TestAnaForm::messageStaysAfterSuccessfulCreate()
     w.create(QString());
     w.create(QStringLiteral("abc"));
     QVERIFY(!w.resim->image().isNull());
-    QCOMPARE(w.durum->text(), Oracle::VeriBos);
+    QCOMPARE(w.durum->text(), Facts::VeriBos);
 }
 
 void TestAnaForm::tooLongTextEmptiesThePicture()
@@ -172,22 +174,23 @@ void TestAnaForm::tooLongTextEmptiesThePicture()
     Window w;
     w.create(QStringLiteral("kısa"));
     QVERIFY(!w.resim->image().isNull());
-    w.create(QString(18, u'x'));
+    w.create(QString(Facts::Boyutlar.front().kapasite + 1, u'x'));
     QVERIFY(w.resim->image().isNull());
-    QCOMPARE(w.durum->text(), Oracle::Hazir);
+    QCOMPARE(w.durum->text(), Facts::Hazir);
     QVERIFY(w.kaydet->isEnabled());
 }
 
 void TestAnaForm::everySizeIsReadBackByBothReaders()
 {
     Window w;
-    // Each size filled to its byte capacity with Turkish text.
+    // Each size filled with Turkish text to the bytes it holds beside the
+    // designator that says they are UTF-8.
     const QString pattern = QStringLiteral("https://örnek.example/ğüşıöç?İĞÜŞÖÇ ");
-    for (int row = 0; row < w.boyut->count(); ++row) {
+    for (const Facts::BoyutSatiri& row : Facts::Boyutlar) {
         QString text;
-        for (int i = 0; (text + pattern.at(i % pattern.size())).toUtf8().size() <= ByteCapacityL[row]; ++i)
+        for (int i = 0; (text + pattern.at(i % pattern.size())).toUtf8().size() <= encoderRoomL(row.surum, false); ++i)
             text += pattern.at(i % pattern.size());
-        const QString label = w.boyut->itemText(row);
+        const QString label = row.etiket;
         w.create(text, label);
         const int side = label.section(u'x', 0, 0).toInt();
         const QImage shown = w.shownCode();
@@ -198,7 +201,7 @@ void TestAnaForm::everySizeIsReadBackByBothReaders()
 
 void TestAnaForm::textBoxHoldsAtMostItsLimit()
 {
-    const int limit = Oracle::VeriSiniri;
+    const int limit = Facts::VeriSiniri;
     Window w;
     QClipboard* clipboard = QApplication::clipboard();
 

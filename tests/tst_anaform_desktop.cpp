@@ -3,10 +3,10 @@
 // Beyond the laid-out behaviour: copying the code, and what a screen reader
 // is told of the main and About windows.
 #include "AnaForm.h"
-#include "Capacity.h"
+#include "ComparePictures.h"
+#include "Facts.h"
 #include "HakkindaForm.h"
 #include "MainWindowDriver.h"
-#include "Oracle.h"
 #include "PicturesHome.h"
 #include "WindowRegistry.h"
 
@@ -65,11 +65,6 @@ void choose(QMenu* menu, QAction* entry)
 {
     menu->setActiveAction(entry);
     QTest::keyClick(menu, Qt::Key_Return);
-}
-
-bool samePicture(const QImage& a, const QImage& b)
-{
-    return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
 }
 
 // Records what a screen reader says of the accessibility events the program
@@ -159,7 +154,7 @@ void TestAnaFormDesktop::copyEntryIsDisabledWithoutAPicture()
     check();
     // A text too long for the size empties the picture again.
     w.create(QStringLiteral("abc"));
-    w.create(QString(18, u'x'));
+    w.create(QString(Facts::Boyutlar.front().kapasite + 1, u'x'));
     QVERIFY(w.resim->image().isNull());
     check();
 }
@@ -177,7 +172,8 @@ void TestAnaFormDesktop::copyEntryPutsTheShownPictureOnTheClipboard()
     });
     const QImage copied = QApplication::clipboard()->image();
     QCOMPARE(copied.size(), QSize(85, 85));
-    QVERIFY(samePicture(copied, w.shownCode()));
+    TEKMIRA_COMPARE_PICTURES(copied.convertToFormat(QImage::Format_RGB32),
+                             w.shownCode().convertToFormat(QImage::Format_RGB32));
 }
 
 void TestAnaFormDesktop::ctrlC_data()
@@ -219,7 +215,8 @@ void TestAnaFormDesktop::ctrlC()
     QTest::keyClick(control, Qt::Key_C, Qt::ControlModifier);
 
     if (copiesPicture) {
-        QVERIFY(samePicture(clipboard->image(), w.shownCode()));
+        TEKMIRA_COMPARE_PICTURES(clipboard->image().convertToFormat(QImage::Format_RGB32),
+                                 w.shownCode().convertToFormat(QImage::Format_RGB32));
     } else {
         QVERIFY(clipboard->image().isNull());
         QCOMPARE(clipboard->text(), text);
@@ -244,7 +241,7 @@ void TestAnaFormDesktop::controlsHaveAccessibleNames_data()
     QTest::addRow("Button1: its tooltip is its name")
         << false << QByteArray("Button1") << "QR Kodu Veri Kapasitesi" << A::Button << "";
     QTest::addRow("OlusturBtn") << false << QByteArray("OlusturBtn") << "Oluştur" << A::Button << "";
-    QTest::addRow("DurumTxt") << false << QByteArray("DurumTxt") << Oracle::Hazir << A::StatusBar << "";
+    QTest::addRow("DurumTxt") << false << QByteArray("DurumTxt") << Facts::Hazir << A::StatusBar << "";
     QTest::addRow("About PictureBox1") << true << QByteArray("PictureBox1") << "QR kodu okutan telefon resmi"
                                        << A::Client << "";
     QTest::addRow("About DVIkon: its tooltip adds to its name")
@@ -295,15 +292,14 @@ void TestAnaFormDesktop::codePictureDescribesItsCode_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("description");
-    const int cut = Oracle::AciklamaSiniri;
+    const int cut = Facts::AciklamaSiniri;
     const QString full = QString(cut, u'a');
-    const QString smallest = Oracle::Boyutlar.front().etiket;
+    const QString smallest = Facts::Boyutlar.front().etiket;
     // The first size with room for the description's cut and the longest
     // tail here (a flag and " sonra": 13 bytes more).
-    const auto roomyRow = std::find_if(Oracle::Boyutlar.begin(), Oracle::Boyutlar.end(), [&](const auto& row) {
-        return Testing::ByteCapacityL.at(row.surum - 1) >= cut + 13;
-    });
-    QVERIFY2(roomyRow != Oracle::Boyutlar.end(), "no size holds the description's cut and more");
+    const auto roomyRow = std::find_if(Facts::Boyutlar.begin(), Facts::Boyutlar.end(),
+                                       [&](const auto& row) { return row.kapasite >= cut + 13; });
+    QVERIFY2(roomyRow != Facts::Boyutlar.end(), "no size holds the description's cut and more");
     const QString roomy = roomyRow->etiket;
     QTest::addRow("short text") << "abc" << smallest << smallest + ": abc";
     QTest::addRow("exactly the limit") << full << roomy << roomy + ": " + full;
@@ -327,7 +323,8 @@ void TestAnaFormDesktop::codePictureDescribesItsCode_data()
     QTest::addRow("accent after the cut")
         << full + u'\u0301' + u'b' << roomy << roomy + ": " + QString(cut - 1, u'a') + u'…';
     QTest::addRow("lines read as one") << "ilk\nikinci" << smallest << smallest + ": ilk ikinci";
-    QTest::addRow("too long for the size: no code") << QString(18, u'x') << smallest << "";
+    QTest::addRow("too long for the size: no code")
+        << QString(Facts::Boyutlar.front().kapasite + 1, u'x') << smallest << "";
 }
 
 void TestAnaFormDesktop::codePictureDescribesItsCode()
@@ -341,7 +338,7 @@ void TestAnaFormDesktop::codePictureDescribesItsCode()
     QCOMPARE(face->text(QAccessible::Description), QString());
     // A code before, so an empty result must clear its description.
     w.create(QStringLiteral("önce"));
-    QCOMPARE(face->text(QAccessible::Description), Oracle::Boyutlar.front().etiket + QStringLiteral(": önce"));
+    QCOMPARE(face->text(QAccessible::Description), Facts::Boyutlar.front().etiket + QStringLiteral(": önce"));
 
     w.create(text, size);
     QCOMPARE(face->text(QAccessible::Description), description);
@@ -361,10 +358,10 @@ void TestAnaFormDesktop::statusMessagesAreAnnounced()
     Testing::PicturesHome home;
     Testing::Window w;
     AccessEvents events;
-    const QString empty = Oracle::VeriBos;
-    const QString saved = Oracle::kaydetmeBasarili(home.pictures);
-    const QString noCode = Oracle::ResimBos;
-    const QString abc = Oracle::Boyutlar.front().etiket + QStringLiteral(": abc");
+    const QString empty = Facts::VeriBos;
+    const QString saved = Facts::kaydetmeBasarili(home.pictures);
+    const QString noCode = Facts::ResimBos;
+    const QString abc = Facts::Boyutlar.front().etiket + QStringLiteral(": abc");
 
     w.create(QString());
     QCOMPARE(AccessEvents::from(w.durum), QStringList{empty});
@@ -377,7 +374,7 @@ void TestAnaFormDesktop::statusMessagesAreAnnounced()
     QCOMPARE(w.durum->text(), empty);
     QCOMPARE(w.save(), saved);
     // Too long for the size: the picture is empty, and that is said too.
-    w.create(QString(18, u'x'));
+    w.create(QString(Facts::Boyutlar.front().kapasite + 1, u'x'));
     QCOMPARE(AccessEvents::from(w.durum), QStringList({empty, empty, abc, saved, noCode}));
     QCOMPARE(w.durum->text(), saved);
     for (const AccessEvents::Heard& h : AccessEvents::heard)

@@ -5,9 +5,9 @@
 #include "AnaForm.h"
 #include "Decoders.h"
 #include "DragFolder.h"
+#include "Facts.h"
 #include "KodSurukle.h"
 #include "LimitedTextEdit.h"
-#include "Oracle.h"
 #include "PictureBox.h"
 #include "PicturesHome.h"
 #include "RecordingWindow.h"
@@ -92,7 +92,7 @@ void TestAnaFormDrag::dragOffersTheCodeAndLeavesTheRestAlone()
     QCOMPARE(offered.urls.size(), 1);
     QVERIFY(offered.urls.front().isLocalFile());
     const QString file = offered.urls.front().toLocalFile();
-    QCOMPARE(QFileInfo(file).fileName(), Oracle::SurukleDosyaAdi);
+    QCOMPARE(QFileInfo(file).fileName(), Facts::SurukleDosyaAdi);
     QCOMPARE(contents(file), offered.png);
     const QDir runtimeDir(runtime.path());
     const QStringList made = runtimeDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -106,8 +106,8 @@ void TestAnaFormDrag::dragOffersTheCodeAndLeavesTheRestAlone()
     QCOMPARE(w->resim->image(), before);
     QCOMPARE(w->form->pos(), at);
     QVERIFY(home.saved().isEmpty());
-    QCOMPARE(w->save(), Oracle::kaydetmeBasarili(home.pictures));
-    QCOMPARE(home.saved(), QStringList{Oracle::kayitAdi(1)});
+    QCOMPARE(w->save(), Facts::kaydetmeBasarili(home.pictures));
+    QCOMPARE(home.saved(), QStringList{Facts::kayitAdi(1)});
     // A save writes exactly what the drag offered.
     QCOMPARE(contents(home.code(1)), offered.png);
 
@@ -241,7 +241,7 @@ void TestAnaFormDrag::dragInTheRealWindowChangesNothing()
     QVERIFY(home.saved().isEmpty());
     QCOMPARE(QDir(runtime.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
     QTest::mouseClick(form->findChild<QPushButton*>("KaydetBtn"), Qt::LeftButton);
-    QCOMPARE(home.saved(), QStringList{Oracle::kayitAdi(1)});
+    QCOMPARE(home.saved(), QStringList{Facts::kayitAdi(1)});
 }
 
 void TestAnaFormDrag::withFewDescriptorsLeftNothingElseBreaks()
@@ -261,7 +261,7 @@ void TestAnaFormDrag::withFewDescriptorsLeftNothingElseBreaks()
     if (helper.exitCode() == 77)
         QSKIP("the open-file limit cannot be lowered here");
     QCOMPARE(helper.exitCode(), 0);
-    QCOMPARE(home.saved(), QStringList{Oracle::kayitAdi(1)});
+    QCOMPARE(home.saved(), QStringList{Facts::kayitAdi(1)});
     QVERIFY(QDir(runtime.path()).isEmpty());
     QVERIFY(QDir(temp.path()).isEmpty());
 }

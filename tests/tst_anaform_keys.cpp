@@ -3,8 +3,8 @@
 // The main window's commands from the keyboard, and Escape in the two
 // information windows.
 #include "Decoders.h"
+#include "Facts.h"
 #include "MainWindowDriver.h"
-#include "Oracle.h"
 #include "PicturesHome.h"
 #include "WhileModal.h"
 
@@ -98,11 +98,11 @@ void TestAnaFormKeys::createKeys()
         TEKMIRA_COMPARE_DECODED(w.shownCode(), text.toUtf8());
         QVERIFY(w.kaydet->isEnabled());
         QVERIFY(!w.label1->isVisible());
-        QCOMPARE(w.durum->text(), Oracle::Hazir);
+        QCOMPARE(w.durum->text(), Facts::Hazir);
         break;
     }
     case Outcome::EmptyText:
-        QCOMPARE(w.durum->text(), Oracle::VeriBos);
+        QCOMPARE(w.durum->text(), Facts::VeriBos);
         QTRY_COMPARE(QApplication::focusWidget(), w.veri);
         QVERIFY(w.kaydet->isEnabled());
         break;
@@ -122,19 +122,19 @@ void TestAnaFormKeys::saveKeyFollowsTheButton()
 
     // Kaydet is disabled at start: the key does nothing.
     QTest::keyClick(w.veri, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(w.durum->text(), Oracle::Hazir);
+    QCOMPARE(w.durum->text(), Facts::Hazir);
     QVERIFY(home.saved().isEmpty());
     QCOMPARE(w.veri->text(), QString());
 
     w.create(QStringLiteral("abc"));
     w.focus(w.veri);
     QTest::keyClick(w.veri, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(w.durum->text(), Oracle::kaydetmeBasarili(home.pictures));
-    QCOMPARE(home.saved(), QStringList{Oracle::kayitAdi(1)});
+    QCOMPARE(w.durum->text(), Facts::kaydetmeBasarili(home.pictures));
+    QCOMPARE(home.saved(), QStringList{Facts::kayitAdi(1)});
     TEKMIRA_COMPARE_DECODED(QImage(home.code(1)), QByteArray("abc"));
     // The same command as the button: the counter went on.
-    QCOMPARE(w.save(), Oracle::kaydetmeBasarili(home.pictures));
-    QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2}));
+    QCOMPARE(w.save(), Facts::kaydetmeBasarili(home.pictures));
+    QCOMPARE(home.saved(), Facts::kayitAdlari({1, 2}));
 }
 
 void TestAnaFormKeys::f1OpensTheCapacityWindow()

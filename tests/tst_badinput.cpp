@@ -1,11 +1,10 @@
 // SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
 // SPDX-License-Identifier: MIT
-#include "Capacity.h"
 #include "Decoders.h"
 #include "DropText.h"
+#include "Facts.h"
 #include "KareKod.h"
 #include "MainWindowDriver.h"
-#include "Oracle.h"
 #include "StatusLabel.h"
 
 #include <QApplication>
@@ -24,12 +23,7 @@ namespace {
 // character taken out again, half a pair for an emoji.
 enum class Route { Paste, InputMethod, Typed, Drop, Document, Parted };
 
-const QString EmptyMessage = Oracle::VeriBos;
-
-QString label(int row)
-{
-    return BoyutTablosu[std::size_t(row)].etiket;
-}
+const QString EmptyMessage = Facts::VeriBos;
 
 // A text of exactly `bytes` UTF-8 bytes, mostly two-byte letters, so the
 // limit shows as bytes rather than characters.
@@ -68,9 +62,9 @@ void TestBadInput::badTextNeverBreaksTheWindow_data()
     QTest::addColumn<QByteArray>("code"); // what the code reads back as; null: no picture
 
     constexpr qsizetype MiB = 1 << 20;
-    const int limit = Oracle::VeriSiniri;
-    const QString largest = Oracle::Boyutlar.back().etiket;
-    const QString smallest = Oracle::Boyutlar.front().etiket;
+    const int limit = Facts::VeriSiniri;
+    const QString largest = Facts::Boyutlar.back().etiket;
+    const QString smallest = Facts::Boyutlar.front().etiket;
     const QString ascii = repeated(QStringLiteral("x"), MiB);
     QTest::addRow("1 MiB of letters") << ascii << Route::Paste << largest << ascii.left(limit) << QByteArray();
     const QString emoji = repeated(QStringLiteral("\U0001F600"), MiB);
@@ -116,10 +110,10 @@ void TestBadInput::badTextNeverBreaksTheWindow_data()
     QTest::addRow("pair in the wrong order")
         << swapped << Route::Paste << smallest << QString() << QStringLiteral("önce").toUtf8();
 
-    for (int row = 0; row < int(BoyutTablosu.size()); ++row) {
-        const QString over = ofBytes(ByteCapacityL[std::size_t(row)] + 1);
-        QTest::addRow("one byte past %s", qPrintable(label(row)))
-            << over << Route::Paste << label(row) << over << QByteArray();
+    for (const Facts::BoyutSatiri& row : Facts::Boyutlar) {
+        const QString over = ofBytes(row.kapasite + 1);
+        QTest::addRow("one byte past %s", qPrintable(row.etiket))
+            << over << Route::Paste << row.etiket << over << QByteArray();
     }
 }
 
@@ -189,7 +183,7 @@ void TestBadInput::badTextNeverBreaksTheWindow()
     // the size, or the code itself.
     QCOMPARE(w.durum->text(), EmptyMessage);
     const QString said = held.isEmpty()  ? EmptyMessage
-                         : code.isNull() ? Oracle::ResimBos
+                         : code.isNull() ? Facts::ResimBos
                                          : w.resim->accessibleDescription();
     QCOMPARE(static_cast<StatusLabel*>(w.durum)->spokenMessage(), said);
 

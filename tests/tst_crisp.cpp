@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 // Run with QT_SCALE_FACTOR=2: a screen of device pixel ratio 2.
 #include "Decoders.h"
+#include "Facts.h"
 #include "MainWindowDriver.h"
-#include "Oracle.h"
 
 #include <QTest>
 
@@ -20,7 +20,7 @@ void TestCrisp::modulesAreSolidBlocks_data()
 {
     QTest::addColumn<QString>("size");
     QTest::addColumn<int>("modules");
-    for (const auto& row : {Oracle::Boyutlar.front(), Oracle::Boyutlar.back()})
+    for (const auto& row : {Facts::Boyutlar.front(), Facts::Boyutlar.back()})
         QTest::addRow("%s", qPrintable(row.etiket)) << row.etiket << 17 + 4 * row.surum;
 }
 

@@ -4,6 +4,7 @@
 #include "DurableWrite.h"
 #include "KareKod.h"
 #include "KodKaydet.h"
+#include "OtherUser.h"
 #include "PicturesHome.h"
 #include "SavedCode.h"
 
@@ -84,7 +85,10 @@ public:
         }
         const QString image = disk_.filePath("stick.img");
         QFile file(image);
-        const QStringList format = kind == Fat ? QStringList{image} : QStringList{"-q", "-F", image};
+        // ext4's root folder is its maker's, as on a stick a user formats:
+        // else it is root's, and fuse2fs lets no one else write there.
+        const QStringList format
+            = kind == Fat ? QStringList{image} : QStringList{"-q", "-F", "-E", "root_owner", image};
         if (!disk_.isValid() || !file.open(QIODevice::WriteOnly) || !file.resize(8 << 20) || !run(mkfs, format)) {
             why = "cannot make the file system's image";
             return Refused;
@@ -141,7 +145,7 @@ private:
 
 bool isCodeName(const QString& name)
 {
-    static const QStringList around = Oracle::KayitAdiKalibi.split(QStringLiteral("%1"));
+    static const QStringList around = Facts::KayitAdiKalibi.split(QStringLiteral("{n}"));
     static const QRegularExpression code(u'^' + QRegularExpression::escape(around.front()) + QStringLiteral("[0-9]+")
                                          + QRegularExpression::escape(around.back()) + u'$');
     return code.match(name).hasMatch();
@@ -156,6 +160,23 @@ void writeHalfPng(QIODevice& file, const QImage& image)
     image.save(&buffer, "PNG");
     file.write(png.left(png.size() / 2));
     static_cast<QFile&>(file).flush();
+}
+
+// Half of a real PNG, as a save killed while writing leaves it.
+QByteArray halfPng()
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    KareKodOlustur(QStringLiteral("abc"), 1).save(&buffer, "PNG");
+    return png.left(png.size() / 2);
+}
+
+// A name of the shape a save gives its helpers (end: ".tmp") and markers
+// (".part"), as a copy of the program would make it.
+QString helperName(const char* end)
+{
+    return QStringLiteral(".tekmira-") + QString::fromLatin1(MarkedName()) + QLatin1String(end);
 }
 
 // What happens in a folder, by name, as inotify reports it.
@@ -209,6 +230,7 @@ private slots:
     void everyFailureLeavesNothing();
     void picturesFolderAsNamed_data();
     void picturesFolderAsNamed();
+    void aRelativeFolderIsNoFolder();
     void settingsThatNeverEndFailTheSave_data();
     void settingsThatNeverEndFailTheSave();
     void takenNamesAreNeverReplaced_data();
@@ -228,6 +250,11 @@ private slots:
     void aPathAtTheLimit();
     void onlyWhatADeadSaveLeftGoes_data();
     void onlyWhatADeadSaveLeftGoes();
+    void theUsersFilesNamedLikeOursStay_data();
+    void theUsersFilesNamedLikeOursStay();
+    void aHeldFolderFailsTheSaveWithoutAWait_data();
+    void aHeldFolderFailsTheSaveWithoutAWait();
+    void aPartPastATakenNameGoesNextSave();
     void eachCodeAppearsComplete_data();
     void eachCodeAppearsComplete();
     void killedWhileWritingLeavesNoCode_data();
@@ -240,6 +267,8 @@ private slots:
     void aFullFatFolderFailsTheSave();
     void copiesSavingAtOnceThroughFuse_data();
     void copiesSavingAtOnceThroughFuse();
+    void nothingHiddenStaysThroughFuse_data();
+    void nothingHiddenStaysThroughFuse();
     void aFileSizeLimitFailsTheSave_data();
     void aFileSizeLimitFailsTheSave();
 
@@ -506,17 +535,39 @@ void TestDurableWrite::picturesFolderAsNamed()
     QCOMPARE(sayac, saved.isNull() ? 1 : 2);
     // The code is where it was saved, and nowhere else in the home.
     QList<QByteArray> codesAt;
-    QDirIterator codes(home.path, {Oracle::KodAdiKoku + u'*'}, QDir::Files | QDir::Hidden,
-                       QDirIterator::Subdirectories);
+    QDirIterator codes(home.path, {Facts::KodAdiKoku + u'*'}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (codes.hasNext())
         codesAt << QFile::encodeName(QDir(home.path).relativeFilePath(codes.next()));
     QCOMPARE(codesAt, saved.isNull() ? QList<QByteArray>()
-                                     : QList<QByteArray>{saved + '/' + QFile::encodeName(Oracle::kayitAdi(1))});
+                                     : QList<QByteArray>{saved + '/' + QFile::encodeName(Facts::kayitAdi(1))});
+}
+
+void TestDurableWrite::aRelativeFolderIsNoFolder()
+{
+    // A relative entry ("tmp/x/Resimler") names no folder of the desktop's,
+    // even where it would lead to one: from the folder the program was
+    // started in, or read as if from the root.
+    Home home(QString{});
+    QVERIFY(QDir(home.path).mkdir(".config") && QDir(home.path).mkdir("Resimler"));
+    const QString relative = home.pictures.mid(1);
+    QVERIFY(QDir::isRelativePath(relative));
+    home.put(".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"" + QFile::encodeName(relative) + "\"\n");
+    const QString wasCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QStringLiteral("/")));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(wasCurrent); });
+    QVERIFY(QFileInfo(relative).isDir());
+
+    QCOMPARE(ResimlerKlasoru(), QString());
+    int sayac = 1;
+    const KayitSonucu sonuc = KodKaydet(KareKodOlustur(QStringLiteral("abc"), 1), sayac);
+    QVERIFY(!sonuc.basarili());
+    QCOMPARE(sayac, 1);
+    QCOMPARE(home.saved(), QStringList());
 }
 
 namespace {
 // What stands where the desktop's settings are read.
-enum class Settings { Fifo, LinkToAFifo, Device };
+enum class Settings { Fifo, LinkToAFifo, Device, Huge };
 } // namespace
 
 void TestDurableWrite::settingsThatNeverEndFailTheSave_data()
@@ -525,6 +576,9 @@ void TestDurableWrite::settingsThatNeverEndFailTheSave_data()
     QTest::addRow("a FIFO") << Settings::Fifo;
     QTest::addRow("a link to a FIFO") << Settings::LinkToAFifo;
     QTest::addRow("a device without end (/dev/zero)") << Settings::Device;
+    // Read whole at every save: a sparse gigabyte took seconds and gigabytes
+    // of memory. Its first line names a folder that is there.
+    QTest::addRow("a file larger than any settings (64 MiB, sparse)") << Settings::Huge;
 }
 
 void TestDurableWrite::settingsThatNeverEndFailTheSave()
@@ -545,6 +599,12 @@ void TestDurableWrite::settingsThatNeverEndFailTheSave()
     case Settings::Device:
         QCOMPARE(::symlink("/dev/zero", dirs.constData()), 0);
         break;
+    case Settings::Huge: {
+        home.put(".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Resimler\"\n");
+        QFile huge(home.at(".config/user-dirs.dirs"));
+        QVERIFY(huge.resize(qint64(64) << 20));
+        break;
+    }
     }
     // In a process of its own, so that a lookup that waits for good is
     // seen to, and ends with the test: -1 when the saver did not end.
@@ -595,7 +655,7 @@ void TestDurableWrite::takenNamesAreNeverReplaced()
     QVERIFY(KareKodOlustur(QStringLiteral("eski kod"), 2).save(&buffer, "PNG"));
     home.put("elsewhere.png", earlier);
     for (const auto& [number, holder] : taken) {
-        const QString name = "Resimler/" + Oracle::kayitAdi(number);
+        const QString name = "Resimler/" + Facts::kayitAdi(number);
         switch (holder) {
         case Holder::Code:
             home.put(name, earlier);
@@ -624,7 +684,7 @@ void TestDurableWrite::takenNamesAreNeverReplaced()
     // Everything that was there is there unchanged, and only the two codes were added.
     QMap<QString, QByteArray> after = home.snapshot();
     for (int n : numbers)
-        QVERIFY(after.remove("Resimler/" + Oracle::kayitAdi(n)) == 1);
+        QVERIFY(after.remove("Resimler/" + Facts::kayitAdi(n)) == 1);
     QCOMPARE(after, before);
 }
 
@@ -675,7 +735,7 @@ void TestDurableWrite::writableButUnreadableFolder()
     QCOMPARE(saveOnce(route, {saver}, &said), 0);
     QCOMPARE(said, home.pictures);
     QCOMPARE(::chmod(pictures.constData(), 0700), 0);
-    QCOMPARE(home.saved(), Oracle::kayitAdlari({1}));
+    QCOMPARE(home.saved(), Facts::kayitAdlari({1}));
     TEKMIRA_CHECK_SAVED_CODE(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
 }
 
@@ -699,7 +759,7 @@ void TestDurableWrite::eachRouteSyncsBeforeNaming_data()
     QTest::addColumn<QByteArray>("naming");
     QTest::addColumn<QByteArray>("made"); // the call that tells the file's inode
     QTest::addColumn<bool>("unreadable");
-    const QByteArray named = "name " + QFile::encodeName(Oracle::kayitAdi(1)) + ' ';
+    const QByteArray named = "name " + QFile::encodeName(Facts::kayitAdi(1)) + ' ';
     for (const bool unreadable : {false, true}) {
         const char* folder = unreadable ? ", folder not readable" : "";
         QTest::addRow("unnamed file%s", folder) << WriteRoute::UnnamedFile << named << named << unreadable;
@@ -707,7 +767,7 @@ void TestDurableWrite::eachRouteSyncsBeforeNaming_data()
         QTest::addRow("hidden name, renamed%s", folder) << WriteRoute::HiddenRename << named << named << unreadable;
         QTest::addRow("exclusive create%s", folder)
             << WriteRoute::ExclusiveCreate << QByteArray("unlink .tekmira-")
-            << "create " + QFile::encodeName(Oracle::kayitAdi(1)) + ' ' << unreadable;
+            << "create " + QFile::encodeName(Facts::kayitAdi(1)) + ' ' << unreadable;
     }
 }
 
@@ -761,13 +821,13 @@ void TestDurableWrite::helperLeftByAFailedRemovalGoesNextSave()
     QVERIFY(!recordedSave(home, WriteRoute::HiddenName, ".tekmira-").isEmpty());
     const QStringList left = home.saved();
     QCOMPARE(left.size(), 2);
-    QCOMPARE(left[1], Oracle::kayitAdi(1));
+    QCOMPARE(left[1], Facts::kayitAdi(1));
     QVERIFY2(left[0].startsWith(".tekmira-") && left[0].endsWith(".tmp"), qPrintable(left[0]));
 
     int sayac = 1;
     QCOMPARE(KodKaydet(KareKodOlustur(QStringLiteral("abc"), 1), sayac, PngYaz, WriteRoute::HiddenName).klasor(),
              home.pictures);
-    QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2}));
+    QCOMPARE(home.saved(), Facts::kayitAdlari({1, 2}));
 }
 
 void TestDurableWrite::aMarkerThatCannotGoFailsTheSave()
@@ -788,7 +848,7 @@ void TestDurableWrite::aMarkerThatCannotGoFailsTheSave()
     int sayac = 1;
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
     QCOMPARE(KodKaydet(picture, sayac, PngYaz, WriteRoute::ExclusiveCreate).klasor(), home.pictures);
-    QCOMPARE(home.saved(), Oracle::kayitAdlari({1}));
+    QCOMPARE(home.saved(), Facts::kayitAdlari({1}));
     TEKMIRA_CHECK_SAVED_CODE(home.code(1), picture, "abc", 85);
 }
 
@@ -798,10 +858,11 @@ void TestDurableWrite::whatThisProcessHoldsStays()
     // still running) holds its helper and its marker; the lock belongs to
     // the open file, so this process's own sweep sees them held too.
     Home home;
-    const QStringList held{".tekmira-canli.part", ".tekmira-canli.tmp"};
+    QStringList held{helperName(".part"), helperName(".tmp")};
+    held.sort();
     std::vector<Fd> locks;
     for (const QString& name : held) {
-        home.put("Resimler/" + name, "half");
+        home.put("Resimler/" + name, halfPng());
         locks.emplace_back(::open(QFile::encodeName(home.pictures + u'/' + name).constData(), O_RDWR | O_CLOEXEC));
         QVERIFY(locks.back().valid());
         QVERIFY(LockWhole(locks.back().get()));
@@ -827,7 +888,7 @@ void TestDurableWrite::aHelperIsHeldFromFirstToLast_data()
         << WriteRoute::ExclusiveCreate << QByteArray("TEKMIRA_STOP_AFTER_CREATE") << QStringList();
     // The code complete, its marker closed and about to go.
     QTest::addRow("exclusive create, its marker as it goes")
-        << WriteRoute::ExclusiveCreate << QByteArray("TEKMIRA_STOP_AT_UNLINK") << Oracle::kayitAdlari({1});
+        << WriteRoute::ExclusiveCreate << QByteArray("TEKMIRA_STOP_AT_UNLINK") << Facts::kayitAdlari({1});
 }
 
 void TestDurableWrite::aHelperIsHeldFromFirstToLast()
@@ -848,9 +909,16 @@ void TestDurableWrite::aHelperIsHeldFromFirstToLast()
     other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     other.start(TEKMIRA_SAVEONCE, {QString::number(int(route))});
     QVERIFY(other.waitForStarted());
-    const auto goOn = qScopeGuard([&] { ::kill(pid_t(other.processId()), SIGCONT); });
+    const auto pid = pid_t(other.processId());
+    // Only while it runs: once it has ended, its id may be anyone's (and
+    // processId() is 0, which would continue every stopped helper of the
+    // process group, other tests' run beside this one included).
+    const auto goOn = qScopeGuard([&] {
+        if (other.state() != QProcess::NotRunning)
+            ::kill(pid, SIGCONT);
+    });
     // Stopped: its state in /proc is T.
-    const QString state = QStringLiteral("/proc/%1/stat").arg(other.processId());
+    const QString state = QStringLiteral("/proc/%1/stat").arg(pid);
     QTRY_VERIFY_WITH_TIMEOUT(readAll(state).contains(") T "), 30000);
     QStringList helpers = home.saved();
     helpers.removeIf([](const QString& name) { return isCodeName(name); });
@@ -861,13 +929,13 @@ void TestDurableWrite::aHelperIsHeldFromFirstToLast()
     int sayac = 1;
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
     QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
-    QCOMPARE(home.saved(), helpers + made + QStringList{Oracle::kayitAdi(sayac - 1)});
+    QCOMPARE(home.saved(), helpers + made + QStringList{Facts::kayitAdi(sayac - 1)});
 
-    QCOMPARE(::kill(pid_t(other.processId()), SIGCONT), 0);
+    QCOMPARE(::kill(pid, SIGCONT), 0);
     QVERIFY(other.waitForFinished(30000));
     // 0: the other copy saved too.
     QCOMPARE(other.exitCode(), 0);
-    QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2}));
+    QCOMPARE(home.saved(), Facts::kayitAdlari({1, 2}));
     TEKMIRA_CHECK_SAVED_CODE(home.code(1), picture, "abc", 85);
     TEKMIRA_CHECK_SAVED_CODE(home.code(2), picture, "abc", 85);
 }
@@ -890,9 +958,11 @@ void TestDurableWrite::savesWhereThereAreNoLocks()
     env.insert("LD_PRELOAD", TEKMIRA_SYSCALLLOG);
     env.insert("TEKMIRA_FAIL_LOCKS", "1");
     env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-    home.put("Resimler/.tekmira-belki.tmp", "a helper whose lock none can tell");
+    // A helper whose lock none can tell.
+    const QString helper = helperName(".tmp");
+    home.put("Resimler/" + helper, halfPng());
     QCOMPARE(saveOnce(route, {}, nullptr, env), 0);
-    QCOMPARE(home.saved(), QStringList{".tekmira-belki.tmp"} + Oracle::kayitAdlari({1}));
+    QCOMPARE(home.saved(), QStringList{helper} + Facts::kayitAdlari({1}));
     TEKMIRA_CHECK_SAVED_CODE(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
 }
 
@@ -909,7 +979,7 @@ void TestDurableWrite::aPathAtTheLimit()
 {
     QFETCH(int, length);
     QFETCH(bool, saves);
-    const QString name = Oracle::kayitAdi(1);
+    const QString name = Facts::kayitAdi(1);
     Home home(QString{});
     // A folder whose path leaves exactly room for the name and its slash.
     const int folderLength = length - 1 - int(name.size());
@@ -961,13 +1031,13 @@ void TestDurableWrite::onlyWhatADeadSaveLeftGoes()
     QFETCH(Planted, planted);
     QFETCH(Goes, goes);
     Home home;
-    const QString helper = QStringLiteral("Resimler/.tekmira-olu.tmp");
-    const QString marker = QStringLiteral("Resimler/.tekmira-olu.part");
-    const QString code = "Resimler/" + Oracle::kayitAdi(1);
+    const QString helper = "Resimler/" + helperName(".tmp");
+    const QString marker = "Resimler/" + helperName(".part");
+    const QString code = "Resimler/" + Facts::kayitAdi(1);
     home.put("elsewhere.png", "not the code's");
     switch (planted) {
     case Planted::Helper:
-        home.put(helper, "half");
+        home.put(helper, halfPng());
         break;
     case Planted::MarkerBesideAFile:
         home.put(code, "\x89PNG someone's");
@@ -988,8 +1058,8 @@ void TestDurableWrite::onlyWhatADeadSaveLeftGoes()
     case Planted::OthersHelper:
         if (::geteuid() != 0)
             QSKIP("giving a file to another user needs root");
-        home.put(helper, "half");
-        if (::chown(QFile::encodeName(home.at(helper)).constData(), 65534, 65534) != 0)
+        home.put(helper, halfPng());
+        if (::chown(QFile::encodeName(home.at(helper)).constData(), OtherUser(), OtherUser()) != 0)
             QSKIP("giving a file to another user needs another user mapped (not so in a user namespace)");
         break;
     }
@@ -1001,15 +1071,147 @@ void TestDurableWrite::onlyWhatADeadSaveLeftGoes()
     const int n = sayac - 1;
     TEKMIRA_CHECK_SAVED_CODE(home.code(n), picture, "abc", 85);
     QMap<QString, QByteArray> after = home.snapshot();
-    QVERIFY(after.remove("Resimler/" + Oracle::kayitAdi(n)) == 1);
+    QVERIFY(after.remove("Resimler/" + Facts::kayitAdi(n)) == 1);
     if (goes == Goes::All) {
         // Gone, and the number is free again.
-        QCOMPARE(home.saved(), Oracle::kayitAdlari({1}));
+        QCOMPARE(home.saved(), Facts::kayitAdlari({1}));
     } else {
         if (goes == Goes::TheMarker)
             QVERIFY(before.remove(marker) == 1);
         QCOMPARE(after, before);
     }
+}
+
+namespace {
+// What a file of the user's under a name like a helper's holds.
+enum class Holds { Text, Megabyte, HalfPng, HugePng };
+} // namespace
+
+void TestDurableWrite::theUsersFilesNamedLikeOursStay_data()
+{
+    // name: the file's name in the Pictures folder; an empty one: a name
+    // of a helper's exact shape, but for the last character of its check.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Holds>("holds");
+    QTest::addRow("notes, named like a helper") << ".tekmira-notlarim.tmp" << Holds::Text;
+    QTest::addRow("an archive, named like a marker") << ".tekmira-arsiv.part" << Holds::Megabyte;
+    QTest::addRow("a PNG, named like a helper") << ".tekmira-resim.tmp" << Holds::HalfPng;
+    QTest::addRow("a PNG, a helper's shape but not its check") << QString() << Holds::HalfPng;
+    // The name a save would give, but not what a save writes.
+    QTest::addRow("notes, under a helper's name") << helperName(".tmp") << Holds::Text;
+    QTest::addRow("an archive, under a marker's name") << helperName(".part") << Holds::Megabyte;
+    QTest::addRow("a PNG larger than any code, under a helper's name") << helperName(".tmp") << Holds::HugePng;
+    QTest::addRow("a PNG larger than any code, under a marker's name") << helperName(".part") << Holds::HugePng;
+}
+
+void TestDurableWrite::theUsersFilesNamedLikeOursStay()
+{
+    // A sweep removes only what a save provably made; every route sweeps.
+    QFETCH(QString, name);
+    QFETCH(Holds, holds);
+    if (name.isEmpty()) {
+        name = helperName(".tmp");
+        const qsizetype last = name.size() - 5;
+        name[last] = name[last] == u'a' ? u'b' : u'a';
+    }
+    Home home;
+    const QString path = "Resimler/" + name;
+    switch (holds) {
+    case Holds::Text:
+        home.put(path, "notlar\n");
+        break;
+    case Holds::Megabyte:
+        home.put(path, QByteArray(1 << 20, 'x'));
+        break;
+    case Holds::HalfPng:
+        home.put(path, halfPng());
+        break;
+    case Holds::HugePng: {
+        home.put(path, halfPng());
+        // Sparse: the size, not the bytes, is what counts.
+        QFile huge(home.at(path));
+        QVERIFY(huge.resize(qint64(65) << 20));
+        break;
+    }
+    }
+    const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
+    for (const auto& [route, through] : routes) {
+        const QMap<QString, QByteArray> before = home.snapshot();
+        int sayac = 1;
+        QVERIFY2(KodKaydet(picture, sayac, PngYaz, route).basarili(), through);
+        QMap<QString, QByteArray> after = home.snapshot();
+        QVERIFY2(after.remove("Resimler/" + Facts::kayitAdi(sayac - 1)) == 1, through);
+        QCOMPARE(after, before);
+    }
+}
+
+void TestDurableWrite::aHeldFolderFailsTheSaveWithoutAWait_data()
+{
+    // saves: whether the route needs no lock of the folder's but for its
+    // sweep, which it leaves for the next save.
+    QTest::addColumn<WriteRoute>("route");
+    QTest::addColumn<bool>("onFat");
+    QTest::addColumn<bool>("saves");
+    QTest::addRow("unnamed file") << WriteRoute::UnnamedFile << false << true;
+    QTest::addRow("hidden name") << WriteRoute::HiddenName << false << false;
+    QTest::addRow("hidden name, renamed") << WriteRoute::HiddenRename << false << false;
+    QTest::addRow("exclusive create") << WriteRoute::ExclusiveCreate << false << false;
+    QTest::addRow("left to itself, on FAT") << WriteRoute::Best << true << false;
+}
+
+void TestDurableWrite::aHeldFolderFailsTheSaveWithoutAWait()
+{
+    // Anyone who can open the Pictures folder can hold its lock for good
+    // (flock -x ~/Resimler -c 'sleep 25'): the save, on the window's
+    // thread, fails instead of waiting. The saver runs in a process of its
+    // own; one that waited would not end by itself (-1).
+    QFETCH(WriteRoute, route);
+    QFETCH(bool, onFat);
+    QFETCH(bool, saves);
+    Home home;
+    FuseStick stick;
+    if (onFat)
+        MOUNT_FAT_OR_SKIP(stick, home.pictures);
+    const QMap<QString, QByteArray> before = home.snapshot();
+    {
+        const Fd held(::open(QFile::encodeName(home.pictures).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        QVERIFY(held.valid());
+        QVERIFY(LockWhole(held.get()));
+        QString said;
+        QCOMPARE(saveOnce(route, {}, &said), saves ? 0 : 1);
+        QCOMPARE(said, saves ? home.pictures : QString());
+        if (!saves)
+            QCOMPARE(home.snapshot(), before);
+    }
+    // Once the lock is let go, the same save goes through.
+    QCOMPARE(saveOnce(route, {}), 0);
+    QCOMPARE(home.saved(),
+             Facts::kayitAdlari(saves ? std::initializer_list<int>{1, 2} : std::initializer_list<int>{1}));
+}
+
+void TestDurableWrite::aPartPastATakenNameGoesNextSave()
+{
+    // The first name is taken, so the save written in place moves on to the
+    // second and is killed there with an empty part under it: the next
+    // save must know that part for a broken code, and the first name's
+    // file for what it is, the user's.
+    Home home;
+    const QByteArray users = "\x89PNG\r\n\x1a\n the user's own";
+    home.put("Resimler/" + Facts::kayitAdi(1), users);
+    QProcessEnvironment env;
+    env.insert("LD_PRELOAD", TEKMIRA_SYSCALLLOG);
+    env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    env.insert("TEKMIRA_KILL_AFTER_CREATE", Facts::kayitAdi(2));
+    QCOMPARE(saveOnce(WriteRoute::ExclusiveCreate, {}, nullptr, env), -1);
+    QCOMPARE(QFileInfo(home.code(2)).size(), 0);
+
+    const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
+    int sayac = 1;
+    QCOMPARE(KodKaydet(picture, sayac, PngYaz, WriteRoute::ExclusiveCreate).klasor(), home.pictures);
+    QCOMPARE(sayac, 3);
+    QCOMPARE(home.saved(), Facts::kayitAdlari({1, 2}));
+    QCOMPARE(readAll(home.code(1)), users);
+    TEKMIRA_CHECK_SAVED_CODE(home.code(2), picture, "abc", 85);
 }
 
 void TestDurableWrite::eachCodeAppearsComplete_data()
@@ -1049,7 +1251,7 @@ void TestDurableWrite::eachCodeAppearsComplete()
         // Whatever the route, no name holds the code while it is made.
         QVERIFY(!namedWhileWriting);
 
-        const QString name = Oracle::kayitAdi(n);
+        const QString name = Facts::kayitAdi(n);
         const QList<FolderWatch::Event> events = watch.take();
         qsizetype appeared = -1;
         bool writtenAfter = false;
@@ -1125,7 +1327,7 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
     QCOMPARE(sayac, 2);
     QStringList alongside = whileWriting;
-    alongside.append(Oracle::kayitAdi(1));
+    alongside.append(Facts::kayitAdi(1));
     alongside.sort();
     QCOMPARE(home.saved(), alongside);
 
@@ -1136,13 +1338,13 @@ void TestDurableWrite::killedWhileWritingLeavesNoCode()
     QStringList codes, others;
     for (const QString& name : home.saved())
         (isCodeName(name) ? codes : others).append(name);
-    QCOMPARE(codes, Oracle::kayitAdlari({1}));
+    QCOMPARE(codes, Facts::kayitAdlari({1}));
     QCOMPARE(others.size(), leftover == Leftover::Nothing ? 0 : 1);
 
     // The next save removes what the dead copy left.
     QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
     QCOMPARE(sayac, 3);
-    QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2}));
+    QCOMPARE(home.saved(), Facts::kayitAdlari({1, 2}));
     TEKMIRA_CHECK_SAVED_CODE(home.code(1), picture, "abc", 85);
     TEKMIRA_CHECK_SAVED_CODE(home.code(2), picture, "abc", 85);
 }
@@ -1172,7 +1374,7 @@ void TestDurableWrite::killedInPlaceLeavesNoHalfCode()
     env.insert("LD_PRELOAD", TEKMIRA_SYSCALLLOG);
     env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     if (killed == Killed::AsTheNameIsMade)
-        env.insert("TEKMIRA_KILL_AFTER_CREATE", Oracle::kayitAdi(1));
+        env.insert("TEKMIRA_KILL_AFTER_CREATE", Facts::kayitAdi(1));
     else
         env.insert("TEKMIRA_KILL_AT_UNLINK", ".tekmira-");
     QCOMPARE(saveOnce(WriteRoute::ExclusiveCreate, {}, nullptr, env), -1);
@@ -1180,12 +1382,12 @@ void TestDurableWrite::killedInPlaceLeavesNoHalfCode()
     for (const QString& name : home.saved())
         (isCodeName(name) ? codes : others).append(name);
     // Whatever the name holds, its marker is beside it.
-    QCOMPARE(codes, Oracle::kayitAdlari({1}));
+    QCOMPARE(codes, Facts::kayitAdlari({1}));
     QCOMPARE(others.size(), 1);
     const QByteArray users = "\x89PNG\r\n\x1a\n the user's own";
     if (killed == Killed::AsTheMarkerGoesThenTheUsersFile) {
         QVERIFY(QFile::remove(home.code(1)));
-        home.put("Resimler/" + Oracle::kayitAdi(1), users);
+        home.put("Resimler/" + Facts::kayitAdi(1), users);
     }
 
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
@@ -1196,7 +1398,7 @@ void TestDurableWrite::killedInPlaceLeavesNoHalfCode()
     const int number = killed == Killed::AsTheNameIsMade ? 1 : 2;
     QCOMPARE(sayac, number + 1);
     const QStringList expected
-        = Oracle::kayitAdlari(number == 2 ? std::initializer_list<int>{1, 2} : std::initializer_list<int>{1});
+        = Facts::kayitAdlari(number == 2 ? std::initializer_list<int>{1, 2} : std::initializer_list<int>{1});
     QCOMPARE(home.saved(), expected);
     if (killed == Killed::AsTheMarkerGoesThenTheUsersFile)
         QCOMPARE(readAll(home.code(1)), users);
@@ -1239,7 +1441,7 @@ void TestDurableWrite::savesOnFat()
         QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
         QCOMPARE(KodKaydet(picture, sayac, PngYaz, route).klasor(), home.pictures);
         QCOMPARE(sayac, 4);
-        QCOMPARE(home.saved(), Oracle::kayitAdlari({1, 2, 3}));
+        QCOMPARE(home.saved(), Facts::kayitAdlari({1, 2, 3}));
         QCOMPARE(readAll(home.code(1)), QByteArray("earlier"));
         TEKMIRA_CHECK_SAVED_CODE(home.code(2), picture, "USB", 85);
         TEKMIRA_CHECK_SAVED_CODE(home.code(3), picture, "USB", 85);
@@ -1329,11 +1531,51 @@ void TestDurableWrite::copiesSavingAtOnceThroughFuse()
     // Every code, and nothing but the codes.
     QSet<QString> expected;
     for (int n = 1; n <= copies * each; ++n)
-        expected.insert(Oracle::kayitAdi(n));
+        expected.insert(Facts::kayitAdi(n));
     const QStringList saved = home.saved();
     QCOMPARE(QSet<QString>(saved.cbegin(), saved.cend()), expected);
     const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
     for (int n = 1; n <= copies * each && !QTest::currentTestFailed(); ++n)
+        TEKMIRA_CHECK_SAVED_CODE(home.code(n), picture, "abc", 85);
+}
+
+void TestDurableWrite::nothingHiddenStaysThroughFuse_data()
+{
+    // FUSE keeps a name removed while the file is open as a ".fuse_hidden"
+    // file of its own: each helper must be closed before its name goes, on
+    // every route that makes one, when the save goes through and when it
+    // fails part way. (fuse2fs has no renames that never replace.)
+    QTest::addColumn<FuseStick::Kind>("kind");
+    QTest::addColumn<WriteRoute>("route");
+    QTest::addColumn<bool>("saves");
+    for (const bool saves : {true, false}) {
+        const char* how = saves ? "saved" : "failed";
+        QTest::addRow("ext4, hidden name, %s", how) << FuseStick::Ext4 << WriteRoute::HiddenName << saves;
+        QTest::addRow("ext4, exclusive create, %s", how) << FuseStick::Ext4 << WriteRoute::ExclusiveCreate << saves;
+        QTest::addRow("FAT, exclusive create, %s", how) << FuseStick::Fat << WriteRoute::ExclusiveCreate << saves;
+        QTest::addRow("FAT, left to itself, %s", how) << FuseStick::Fat << WriteRoute::Best << saves;
+    }
+}
+
+void TestDurableWrite::nothingHiddenStaysThroughFuse()
+{
+    QFETCH(FuseStick::Kind, kind);
+    QFETCH(WriteRoute, route);
+    QFETCH(bool, saves);
+    Home home;
+    FuseStick stick;
+    MOUNT_OR_SKIP(stick, kind, home.pictures);
+    const QImage picture = KareKodOlustur(QStringLiteral("abc"), 1);
+    // A disk that fills as the code is half written.
+    const PngYazici halfway = [](QIODevice& file, const QImage& image) {
+        writeHalfPng(file, image);
+        return false;
+    };
+    int sayac = 1;
+    for (int n = 1; n <= 3; ++n)
+        QCOMPARE(KodKaydet(picture, sayac, saves ? PngYaz : halfway, route).basarili(), saves);
+    QCOMPARE(home.saved(), saves ? Facts::kayitAdlari({1, 2, 3}) : QStringList());
+    for (int n = 1; saves && n <= 3; ++n)
         TEKMIRA_CHECK_SAVED_CODE(home.code(n), picture, "abc", 85);
 }
 

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
 // SPDX-License-Identifier: MIT
 #include "AnaForm.h"
+#include "Facts.h"
 #include "Form.h"
 #include "HakkindaForm.h"
 #include "Look.h"
-#include "Oracle.h"
 #include "WindowRegistry.h"
 
 #include <QAbstractButton>
@@ -33,8 +33,8 @@ struct Row {
 const Row rows[] = {
     {"AnaForm", "Label1"},
     {"AnaForm", "DurumTxt"},
-    {"AnaForm", "DurumTxt", &Oracle::VeriBos},
-    {"AnaForm", "DurumTxt", &Oracle::HataOlustu},
+    {"AnaForm", "DurumTxt", &Facts::VeriBos},
+    {"AnaForm", "DurumTxt", &Facts::HataOlustu},
     {"AnaForm", "Button1"},
     {"AnaForm", "KaydetBtn"},
     {"AnaForm", "HakkindaBtn"},

@@ -1,11 +1,12 @@
 // SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
 // SPDX-License-Identifier: MIT
 #include "AnaForm.h"
+#include "ComparePictures.h"
+#include "Facts.h"
 #include "Form.h"
 #include "HakkindaForm.h"
 #include "LinkOpener.h"
 #include "MakerInfo.h"
-#include "Oracle.h"
 #include "PictureBox.h"
 #include "ScopedEnv.h"
 #include "ToolTip.h"
@@ -149,8 +150,8 @@ void TestInfoWindows::buttonsOpenTheirWindowModally_data()
     QTest::addColumn<QByteArray>("button");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QSize>("clientSize");
-    QTest::addRow("?") << QByteArray("Button1") << QStringLiteral("QR Kodu Veri Kapasitesi") << QSize(329, 108);
-    QTest::addRow("Hakkında") << QByteArray("HakkindaBtn") << QStringLiteral("Hakkında") << QSize(441, 209);
+    QTest::addRow("?") << QByteArray("Button1") << QStringLiteral("QR Kodu Veri Kapasitesi") << Facts::FormBoyutu;
+    QTest::addRow("Hakkında") << QByteArray("HakkindaBtn") << QStringLiteral("Hakkında") << Facts::HakkindaFormBoyutu;
 }
 
 void TestInfoWindows::buttonsOpenTheirWindowModally()
@@ -192,7 +193,7 @@ void TestInfoWindows::buttonsOpenTheirWindowModally()
         pressAccessibly(program.button("OlusturBtn"));
         QTRY_COMPARE(clicked.size(), 1);
         QCOMPARE(QApplication::activeModalWidget(), dialog);
-        QCOMPARE(program.main->findChild<QLabel*>("DurumTxt")->text(), Oracle::Hazir);
+        QCOMPARE(program.main->findChild<QLabel*>("DurumTxt")->text(), Facts::Hazir);
         QVERIFY(!program.button("KaydetBtn")->isEnabled());
     });
     QVERIFY(first);
@@ -205,7 +206,7 @@ void TestInfoWindows::buttonsOpenTheirWindowModally()
     QPointer<QDialog> kept = first;
     QDialog* second = program.press(button, [&](QDialog* dialog) {
         QCOMPARE(dialog->geometry(), firstPlace);
-        QCOMPARE(dialog->grab().toImage(), firstLook);
+        TEKMIRA_COMPARE_PICTURES(dialog->grab().toImage(), firstLook);
     });
     QVERIFY(kept);
     QCOMPARE(second, first);
@@ -480,7 +481,7 @@ void TestInfoWindows::failedOpeningChangesNothing()
         QVERIFY(dialog->isVisible());
         QCOMPARE(QApplication::activeModalWidget(), dialog);
         QCOMPARE(visibleWindows(), withOneMore(before, dialog));
-        QCOMPARE(dialog->grab().toImage(), look);
+        TEKMIRA_COMPARE_PICTURES(dialog->grab().toImage(), look);
     });
     QVERIFY(shown);
 }

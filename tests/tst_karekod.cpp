@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
 // SPDX-License-Identifier: MIT
 #include "Decoders.h"
+#include "Facts.h"
 #include "KareKod.h"
-#include "Oracle.h"
 
 #include <QTest>
 
@@ -23,10 +23,10 @@ void TestKareKod::lookupIsExactAndFirstMatch_data()
 {
     QTest::addColumn<QString>("label");
     QTest::addColumn<int>("version"); // 0: no request
-    const auto& first = Oracle::Boyutlar.front();
-    const auto& middle = Oracle::Boyutlar.at(Oracle::Boyutlar.size() / 2);
+    const auto& first = Facts::Boyutlar.front();
+    const auto& middle = Facts::Boyutlar.at(Facts::Boyutlar.size() / 2);
     QTest::addRow("first row") << first.etiket << first.surum;
-    QTest::addRow("last row") << Oracle::Boyutlar.back().etiket << Oracle::Boyutlar.back().surum;
+    QTest::addRow("last row") << Facts::Boyutlar.back().etiket << Facts::Boyutlar.back().surum;
     QTest::addRow("middle row") << middle.etiket << middle.surum;
     QTest::addRow("upper case") << first.etiket.toUpper() << 0;
     QTest::addRow("leading space") << u' ' + first.etiket << 0;
@@ -60,11 +60,13 @@ void TestKareKod::generation_data()
     QTest::addColumn<int>("side"); // 0: no image
     QTest::addRow("one char at v10 stays v10") << "a" << 10 << 229;
     QTest::addRow("spaces are data") << "   " << 1 << 85;
-    QTest::addRow("full v1") << QString(17, u'x') << 1 << 85;
-    QTest::addRow("one byte too many at v1") << QString(18, u'x') << 1 << 0;
-    QTest::addRow("two-byte letters overflow v1") << QString(9, u'ş') << 1 << 0;
-    QTest::addRow("one byte too many at v10") << QString(272, u'x') << 10 << 0;
-    QTest::addRow("longest text box content") << QString(Oracle::VeriSiniri, u'9') << 10 << 0;
+    const int v1 = Facts::kapasite(1);
+    QTest::addRow("full v1") << QString(v1, u'x') << 1 << 85;
+    QTest::addRow("one byte too many at v1") << QString(v1 + 1, u'x') << 1 << 0;
+    QTest::addRow("two-byte letters overflow v1") << QString(v1 / 2 + 1, u'ş') << 1 << 0;
+    QTest::addRow("full v10") << QString(Facts::kapasite(10), u'x') << 10 << 229;
+    QTest::addRow("one byte too many at v10") << QString(Facts::kapasite(10) + 1, u'x') << 10 << 0;
+    QTest::addRow("longest text box content") << QString(Facts::VeriSiniri, u'9') << 10 << 0;
     QTest::addRow("empty text") << "" << 1 << 0;
     // A refused version keeps the encoder's default version, 1.
     QTest::addRow("refused version") << "abc" << 0 << 85;

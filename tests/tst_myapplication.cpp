@@ -3,8 +3,9 @@
 #include "AccessibilityBus.h"
 #include "AnaForm.h"
 #include "EndingSignals.h"
+#include "Facts.h"
 #include "MyApplication.h"
-#include "Oracle.h"
+#include "PlatformChoice.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <QVersionNumber>
 
 #include <csignal>
 #include <limits>
@@ -119,6 +121,8 @@ private slots:
     void endingSignalsLeaveWhatTheyFound();
     void accessibilityBusCallsAreFitted_data();
     void accessibilityBusCallsAreFitted();
+    void platformChosenOnlyForGnomeWaylandWithOldQt_data();
+    void platformChosenOnlyForGnomeWaylandWithOldQt();
 };
 
 void TestMyApplication::registryKeepsOneInstancePerClass()
@@ -138,7 +142,7 @@ void TestMyApplication::settingsNameTheProgramAndItsVersion()
 {
     MyApplication::ApplySettings();
     QCOMPARE(QApplication::applicationName(), QStringLiteral("Tekmira"));
-    QCOMPARE(QApplication::applicationVersion(), Oracle::Surum);
+    QCOMPARE(QApplication::applicationVersion(), Facts::Surum);
 }
 
 void TestMyApplication::closingTheMainWindowEndsTheProgram()
@@ -283,6 +287,43 @@ void TestMyApplication::accessibilityBusCallsAreFitted()
     QCOMPARE(!got, refused);
     if (got)
         QCOMPARE(*got, fitted);
+}
+
+void TestMyApplication::platformChosenOnlyForGnomeWaylandWithOldQt_data()
+{
+    QTest::addColumn<QString>("environment"); // NAME=VALUE, space-separated
+    QTest::addColumn<QString>("qt");
+    QTest::addColumn<QString>("chosen"); // empty: Qt's own choice
+    const QString gnome = QStringLiteral("XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-0 DISPLAY=:0 ");
+    QTest::newRow("GNOME on Wayland, Qt 6.4") << gnome + "XDG_CURRENT_DESKTOP=GNOME" << "6.4.2" << "xcb;wayland";
+    QTest::newRow("Ubuntu's GNOME") << gnome + "XDG_CURRENT_DESKTOP=ubuntu:GNOME" << "6.4.2" << "xcb;wayland";
+    QTest::newRow("GNOME Classic") << gnome + "XDG_CURRENT_DESKTOP=GNOME-Classic:GNOME" << "6.7.3" << "xcb;wayland";
+    QTest::newRow("only the socket says Wayland")
+        << "WAYLAND_DISPLAY=wayland-0 DISPLAY=:0 XDG_CURRENT_DESKTOP=GNOME" << "6.4.2" << "xcb;wayland";
+    QTest::newRow("Qt 6.8") << gnome + "XDG_CURRENT_DESKTOP=GNOME" << "6.8.0" << "";
+    QTest::newRow("Qt 6.11") << gnome + "XDG_CURRENT_DESKTOP=GNOME" << "6.11.2" << "";
+    QTest::newRow("the user's platform") << gnome + "XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORM=wayland" << "6.4.2"
+                                         << "";
+    QTest::newRow("KDE Plasma") << gnome + "XDG_CURRENT_DESKTOP=KDE" << "6.4.2" << "";
+    QTest::newRow("sway") << gnome + "XDG_CURRENT_DESKTOP=sway" << "6.4.2" << "";
+    QTest::newRow("a name that only contains GNOME") << gnome + "XDG_CURRENT_DESKTOP=NotGNOME" << "6.4.2" << "";
+    QTest::newRow("no desktop named") << gnome << "6.4.2" << "";
+    QTest::newRow("no X display") << "XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-0 XDG_CURRENT_DESKTOP=GNOME"
+                                  << "6.4.2" << "";
+    QTest::newRow("GNOME on X11") << "XDG_SESSION_TYPE=x11 DISPLAY=:0 XDG_CURRENT_DESKTOP=GNOME" << "6.4.2" << "";
+}
+
+void TestMyApplication::platformChosenOnlyForGnomeWaylandWithOldQt()
+{
+    QFETCH(QString, environment);
+    QFETCH(QString, qt);
+    QFETCH(QString, chosen);
+    QHash<QByteArray, QByteArray> variables;
+    for (const QString& pair : environment.split(u' ', Qt::SkipEmptyParts))
+        variables.insert(pair.section(u'=', 0, 0).toUtf8(), pair.section(u'=', 1).toUtf8());
+    const char* got = PlatformChoice::forSession([&](const char* name) { return variables.value(name); },
+                                                 QVersionNumber::fromString(qt));
+    QCOMPARE(QString::fromLatin1(got ? got : ""), chosen);
 }
 
 QTEST_MAIN(TestMyApplication)

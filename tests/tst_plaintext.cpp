@@ -4,10 +4,11 @@
 // values) is shown exactly as its characters, never read as markup.
 #include "AnaForm.h"
 #include "ClickLabel.h"
+#include "ComparePictures.h"
+#include "Facts.h"
 #include "Form.h"
 #include "HakkindaForm.h"
 #include "MainWindowDriver.h"
-#include "Oracle.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,6 +92,9 @@ QImage drawnPlain(const QLabel* label, const QString& text)
     QLabel plain;
     plain.setTextFormat(Qt::PlainText);
     plain.setFont(label->font());
+    // Qt draws the text of a label that takes the focus a pixel or two
+    // higher with some fonts (Noto Sans, Cantarell); the reference follows.
+    plain.setFocusPolicy(label->focusPolicy());
     plain.setPalette(label->palette());
     plain.setAutoFillBackground(label->autoFillBackground());
     plain.setContentsMargins(label->contentsMargins());
@@ -131,14 +135,14 @@ void TestPlainText::statusLineShowsThePathAsItIs()
 
     Window w;
     w.create(QStringLiteral("abc"));
-    const QString expected = Oracle::kaydetmeBasarili(home.pictures);
+    const QString expected = Facts::kaydetmeBasarili(home.pictures);
     QCOMPARE(w.save(), expected);
     // Laid out and drawn, as the window shows it.
     w.durum->adjustSize();
     w.form.resize(w.form.size() + QSize(400, 0));
     const QImage shown = w.durum->grab().toImage();
     QVERIFY(!fifo.fired());
-    QCOMPARE(shown, drawnPlain(w.durum, expected));
+    TEKMIRA_COMPARE_PICTURES(shown, drawnPlain(w.durum, expected));
     // What a screen reader is given is the same text.
     QCOMPARE(w.durum->text(), expected);
 }
@@ -174,7 +178,7 @@ void TestPlainText::clickLabelIsPlainTextOnItsOwn()
     label.setText(text);
     label.resize(200, 30);
     QCOMPARE(label.textFormat(), Qt::PlainText);
-    QCOMPARE(label.grab().toImage(), drawnPlain(&label, text));
+    TEKMIRA_COMPARE_PICTURES(label.grab().toImage(), drawnPlain(&label, text));
 }
 
 QTEST_MAIN(TestPlainText)

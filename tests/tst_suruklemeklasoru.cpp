@@ -4,11 +4,13 @@
 // a folder that cannot be used leaves, and the folders that copies which
 // died left behind.
 #include "DragFolder.h"
+#include "Facts.h"
 #include "KodSurukle.h"
-#include "Oracle.h"
+#include "OtherUser.h"
 #include "ScopedEnv.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -50,6 +52,20 @@ std::function<int(int fd, int operation)> onLock;
 // What a drag folder made where it cannot be used meets.
 enum class Unusable { Umask0477, NoDescriptorLeft, NoLocks };
 
+// What stands in the runtime folder before a copy's first drag: a folder a
+// copy that died left, as it left it or with something else put in it
+// since, or a folder of the user's named like the drag folders.
+enum class Left {
+    DeadCopys,
+    UsersNamedLikeOurs,
+    WrongCheck,
+    UsersFileBesideTheDrags,
+    UsersFileInADrag,
+    LinkInADrag,
+    TextUnderTheFilesName,
+    UsersFolderBesideTheDrags
+};
+
 bool sameFile(const struct stat& a, int fd)
 {
     struct stat b{};
@@ -83,6 +99,7 @@ extern "C" int flock(int fd, int operation) noexcept
 
 Q_DECLARE_METATYPE(Runtime)
 Q_DECLARE_METATYPE(Unusable)
+Q_DECLARE_METATYPE(Left)
 
 class TestSuruklemeKlasoru : public QObject {
     Q_OBJECT
@@ -96,6 +113,8 @@ private slots:
     void aNewFolderASweepTookIsGivenUp_data();
     void aNewFolderASweepTookIsGivenUp();
     void deadCopiesFoldersGoRunningCopiesStay();
+    void onlyWhatADeadCopyMadeGoes_data();
+    void onlyWhatADeadCopyMadeGoes();
     void anotherUsersFolderIsNotSwept();
     void aNameThatChangedBeforeTheSweepsLockStays();
     void stillNamed_data();
@@ -146,9 +165,9 @@ void TestSuruklemeKlasoru::madeOnlyInASafeFolder()
     case Runtime::OtherUsers:
         QVERIFY(::chmod(named, 0700) == 0);
         // EPERM: not root; EINVAL: a user namespace (sbuild's) that maps no other user.
-        if (::chown(named, 65534, 65534) != 0 && (errno == EPERM || errno == EINVAL))
+        if (::chown(named, OtherUser(), OtherUser()) != 0 && (errno == EPERM || errno == EINVAL))
             QSKIP("giving the folder to another user needs root, and another user mapped to give it to");
-        QCOMPARE(QFileInfo(folder).ownerId(), 65534u);
+        QCOMPARE(QFileInfo(folder).ownerId(), OtherUser());
         break;
     }
     ScopedEnv xdg("XDG_RUNTIME_DIR", named);
@@ -312,13 +331,12 @@ void TestSuruklemeKlasoru::deadCopiesFoldersGoRunningCopiesStay()
     ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     const QDir dir(runtime.path());
     // A copy that was killed after two drags, and one that still runs.
-    const QString dead = QString::fromLatin1(SurukleKlasoruOneki) + "olu12345";
-    const QString running = QString::fromLatin1(SurukleKlasoruOneki) + "canli123";
+    const QString dead = QString::fromLatin1(SurukleKlasoruOneki + MarkedName());
+    const QString running = QString::fromLatin1(SurukleKlasoruOneki + MarkedName());
     for (const QString& folder : {dead, running}) {
         QVERIFY(dir.mkpath(folder + "/1") && dir.mkpath(folder + "/2"));
-        QVERIFY(writeFile(dir.filePath(folder + "/1/" + Oracle::SurukleDosyaAdi), png));
+        QVERIFY(writeFile(dir.filePath(folder + "/1/" + Facts::SurukleDosyaAdi), png));
     }
-    QVERIFY(QFile::link(runtime.path(), dir.filePath(dead + "/2/geri")));
     const int lock = ::open(QFile::encodeName(dir.filePath(running)), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QVERIFY(lock >= 0);
     QVERIFY(::flock(lock, LOCK_EX | LOCK_NB) == 0);
@@ -331,7 +349,7 @@ void TestSuruklemeKlasoru::deadCopiesFoldersGoRunningCopiesStay()
         const QString own = dragFolderOf(klasor.dosyaYaz(png));
         QVERIFY(!own.isEmpty());
         QVERIFY(!QFileInfo::exists(dir.filePath(dead)));
-        QVERIFY(QFileInfo::exists(dir.filePath(running + "/1/" + Oracle::SurukleDosyaAdi)));
+        QVERIFY(QFileInfo::exists(dir.filePath(running + "/1/" + Facts::SurukleDosyaAdi)));
         QVERIFY(QFileInfo::exists(dir.filePath("baska-program")));
 
         // Its own folder is locked in turn, so the next copy leaves it be.
@@ -350,6 +368,86 @@ void TestSuruklemeKlasoru::deadCopiesFoldersGoRunningCopiesStay()
     QCOMPARE(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"baska-program", running}));
 }
 
+void TestSuruklemeKlasoru::onlyWhatADeadCopyMadeGoes_data()
+{
+    QTest::addColumn<Left>("left");
+    QTest::addColumn<bool>("goes");
+    QTest::addRow("a dead copy's folder, two drags") << Left::DeadCopys << true;
+    QTest::addRow("the user's folder named like ours") << Left::UsersNamedLikeOurs << false;
+    QTest::addRow("a drag folder's name shape, not its check") << Left::WrongCheck << false;
+    QTest::addRow("a dead copy's, a file of the user's beside the drags") << Left::UsersFileBesideTheDrags << false;
+    QTest::addRow("a dead copy's, a file of the user's in a drag") << Left::UsersFileInADrag << false;
+    QTest::addRow("a dead copy's, a link in a drag") << Left::LinkInADrag << false;
+    QTest::addRow("a dead copy's, text under the code's name") << Left::TextUnderTheFilesName << false;
+    QTest::addRow("a dead copy's, a folder that is no drag's") << Left::UsersFolderBesideTheDrags << false;
+}
+
+void TestSuruklemeKlasoru::onlyWhatADeadCopyMadeGoes()
+{
+    // A folder goes only when it is provably a copy's: its name, and all in
+    // it what drags write. Anything else stays as it is, with all in it.
+    QFETCH(Left, left);
+    QFETCH(bool, goes);
+    QTemporaryDir runtime;
+    QTemporaryDir elsewhere;
+    ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const QDir dir(runtime.path());
+    QByteArray name = SurukleKlasoruOneki + MarkedName();
+    if (left == Left::UsersNamedLikeOurs)
+        name = SurukleKlasoruOneki + QByteArray("yedek");
+    if (left == Left::WrongCheck)
+        name[name.size() - 1] = name.back() == 'a' ? 'b' : 'a';
+    const QString folder = QString::fromLatin1(name);
+    const QString code = u'/' + Facts::SurukleDosyaAdi;
+    QVERIFY(dir.mkpath(folder + "/1") && dir.mkpath(folder + "/2"));
+    QVERIFY(writeFile(dir.filePath(folder + "/1" + code), png));
+    QVERIFY(writeFile(elsewhere.filePath("belge.txt"), "the user's"));
+    switch (left) {
+    case Left::DeadCopys:
+    case Left::WrongCheck:
+        break;
+    case Left::UsersNamedLikeOurs:
+        QVERIFY(dir.mkpath(folder + "/alt"));
+        QVERIFY(writeFile(dir.filePath(folder + "/alt/belge.txt"), "notlar"));
+        break;
+    case Left::UsersFileBesideTheDrags:
+        QVERIFY(writeFile(dir.filePath(folder + "/belge.txt"), "notlar"));
+        break;
+    case Left::UsersFileInADrag:
+        QVERIFY(writeFile(dir.filePath(folder + "/2/belge.txt"), "notlar"));
+        break;
+    case Left::LinkInADrag:
+        QVERIFY(QFile::link(elsewhere.path(), dir.filePath(folder + "/2/geri")));
+        break;
+    case Left::TextUnderTheFilesName:
+        QVERIFY(writeFile(dir.filePath(folder + "/2" + code), "notlar"));
+        break;
+    case Left::UsersFolderBesideTheDrags:
+        QVERIFY(dir.mkpath(folder + "/yedek"));
+        break;
+    }
+    const auto tree = [](const QString& top) {
+        QStringList all;
+        QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            all << it.next();
+        all.sort();
+        return all;
+    };
+    const QStringList before = tree(dir.filePath(folder));
+
+    SuruklemeKlasoru klasor;
+    const QString own = dragFolderOf(klasor.dosyaYaz(png));
+    QVERIFY(!own.isEmpty());
+    QStringList others = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    others.removeOne(QFileInfo(own).fileName());
+    QCOMPARE(others, goes ? QStringList() : QStringList{folder});
+    if (!goes)
+        QCOMPARE(tree(dir.filePath(folder)), before);
+    QCOMPARE(tree(elsewhere.path()), QStringList{elsewhere.filePath("belge.txt")});
+}
+
 void TestSuruklemeKlasoru::anotherUsersFolderIsNotSwept()
 {
     // Root may open and remove every user's folders; a dead copy of
@@ -357,19 +455,20 @@ void TestSuruklemeKlasoru::anotherUsersFolderIsNotSwept()
     QTemporaryDir runtime;
     ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     const QDir dir(runtime.path());
-    const QString theirs = QString::fromLatin1(SurukleKlasoruOneki) + "onlarin1";
+    const QString theirs = QString::fromLatin1(SurukleKlasoruOneki + MarkedName());
     QVERIFY(dir.mkpath(theirs + "/1"));
-    QVERIFY(writeFile(dir.filePath(theirs + "/1/" + Oracle::SurukleDosyaAdi), png));
-    for (const QString& path : {theirs, theirs + "/1", theirs + "/1/" + Oracle::SurukleDosyaAdi}) {
+    QVERIFY(writeFile(dir.filePath(theirs + "/1/" + Facts::SurukleDosyaAdi), png));
+    for (const QString& path : {theirs, theirs + "/1", theirs + "/1/" + Facts::SurukleDosyaAdi}) {
         // EPERM: not root; EINVAL: a user namespace that maps no other user.
-        if (::chown(QFile::encodeName(dir.filePath(path)), 65534, 65534) != 0 && (errno == EPERM || errno == EINVAL))
+        if (::chown(QFile::encodeName(dir.filePath(path)), OtherUser(), OtherUser()) != 0
+            && (errno == EPERM || errno == EINVAL))
             QSKIP("giving a folder to another user needs root, and another user mapped to give it to");
-        QCOMPARE(QFileInfo(dir.filePath(path)).ownerId(), 65534u);
+        QCOMPARE(QFileInfo(dir.filePath(path)).ownerId(), OtherUser());
     }
 
     SuruklemeKlasoru klasor;
     QVERIFY(!klasor.dosyaYaz(png).isEmpty());
-    QVERIFY(QFileInfo::exists(dir.filePath(theirs + "/1/" + Oracle::SurukleDosyaAdi)));
+    QVERIFY(QFileInfo::exists(dir.filePath(theirs + "/1/" + Facts::SurukleDosyaAdi)));
 }
 
 void TestSuruklemeKlasoru::aNameThatChangedBeforeTheSweepsLockStays()
@@ -380,9 +479,9 @@ void TestSuruklemeKlasoru::aNameThatChangedBeforeTheSweepsLockStays()
     QTemporaryDir runtime;
     ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QDir dir(runtime.path());
-    const QString dead = QString::fromLatin1(SurukleKlasoruOneki) + "olu12345";
+    const QString dead = QString::fromLatin1(SurukleKlasoruOneki + MarkedName());
     QVERIFY(dir.mkpath(dead + "/1"));
-    QVERIFY(writeFile(dir.filePath(dead + "/1/" + Oracle::SurukleDosyaAdi), png));
+    QVERIFY(writeFile(dir.filePath(dead + "/1/" + Facts::SurukleDosyaAdi), png));
     struct stat deadFolder{};
     QVERIFY(::stat(QFile::encodeName(dir.filePath(dead)), &deadFolder) == 0);
     int newcomer = -1;

@@ -63,6 +63,7 @@ void TestWindowRules::wholeOnDevice_data()
     QTest::addColumn<bool>("up");
     QTest::addColumn<QSize>("least");
     QTest::addColumn<QSize>("expected");
+    // Worked examples of the rounding itself, whatever the windows' sizes.
     const QSize none;
     QTest::newRow("whole ratio keeps every size") << QSize(512, 289) << 2.0 << true << none << QSize(512, 289);
     QTest::newRow("1.25 up") << QSize(512, 289) << 1.25 << true << none << QSize(512, 292);
@@ -113,10 +114,10 @@ void TestWindowRules::mainWindowWholeOnDevice()
     qInfo("device pixel ratio %g, window %dx%d", ratio, program.main->width(), program.main->height());
     QVERIFY(wholeAt(program.main->size(), ratio));
     QVERIFY(wholeAt(program.main->minimumSize(), ratio));
-    // The least whole size at or above the window's own 512 x 289.
-    QCOMPARE(program.main->minimumSize(), WindowRules::wholeOnDevice(QSize(512, 289), ratio, true));
+    // The least whole size at or above the window's own size.
+    QCOMPARE(program.main->minimumSize(), WindowRules::wholeOnDevice(Facts::AnaFormBoyutu, ratio, true));
     if (ratio == std::round(ratio))
-        QCOMPARE(program.main->size(), QSize(512, 289));
+        QCOMPARE(program.main->size(), Facts::AnaFormBoyutu);
     // A size the border gives that is not whole is made whole.
     program.main->resize(601, 351);
     QTRY_VERIFY(wholeAt(program.main->size(), ratio));

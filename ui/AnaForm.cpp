@@ -55,6 +55,78 @@ void showOver(QWidget* owner, QDialog* dialog)
     dialog->exec();
 }
 
+// A folder's path as the status line shows it inside its text: on one line,
+// a line break (or any other control character) shown as its symbol, and,
+// when it holds anything that is not left to right, isolated in a direction
+// of its own, so that a right-to-left override in a folder's name reorders
+// neither the status text around it nor the line. An isolate the path
+// leaves open is closed, and one it closes that it never opened is given
+// an opening of its own, so the path's isolate is never closed early.
+QString yolGosterimi(const QString& yol)
+{
+    constexpr char16_t fsi = 0x2068, pdi = 0x2069;
+    QString gosterilen;
+    gosterilen.reserve(yol.size() + 2);
+    bool yonlu = false;
+    int acik = 0;
+    int fazlaKapanan = 0;
+    for (qsizetype at = 0; at < yol.size(); ++at) {
+        const QChar c = yol.at(at);
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == 0x85 || u == 0x2028 || u == 0x2029) {
+            gosterilen += QChar(0x2424); // SYMBOL FOR NEWLINE
+            continue;
+        }
+        if (u < 0x20) {
+            gosterilen += QChar(char16_t(0x2400 + u)); // the control's own picture
+            continue;
+        }
+        if (u == 0x7f) {
+            gosterilen += QChar(0x2421);
+            continue;
+        }
+        if (u >= 0x80 && u < 0xa0) {
+            gosterilen += QChar(QChar::ReplacementCharacter);
+            continue;
+        }
+        // A character past the first plane has its direction as a whole.
+        char32_t kod = u;
+        if (c.isHighSurrogate() && at + 1 < yol.size() && yol.at(at + 1).isLowSurrogate())
+            kod = QChar::surrogateToUcs4(c, yol.at(at + 1));
+        switch (QChar::direction(kod)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirPDF:
+            yonlu = true;
+            break;
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            yonlu = true;
+            ++acik;
+            break;
+        case QChar::DirPDI:
+            yonlu = true;
+            if (acik > 0)
+                --acik;
+            else
+                ++fazlaKapanan;
+            break;
+        default:
+            break;
+        }
+        gosterilen += c;
+    }
+    if (!yonlu)
+        return gosterilen;
+    return QString(fazlaKapanan + 1, QChar(fsi)) + gosterilen + QString(acik + 1, QChar(pdi));
+}
+
 // text on one line, cut after at most `most` characters (never inside a
 // character a reader hears as one) with "…".
 QString kisaltilmis(QString text, int most)
@@ -401,7 +473,7 @@ void AnaForm::OlusturBtn_Click()
 void AnaForm::KaydetBtn_Click()
 {
     const KayitSonucu sonuc = KodKaydet(KareKodResim->image(), i);
-    DurumTxt->showMessage(sonuc.basarili() ? DurumMetni::KaydetmeBasarili.arg(sonuc.klasor())
+    DurumTxt->showMessage(sonuc.basarili() ? DurumMetni::KaydetmeBasarili.arg(yolGosterimi(sonuc.klasor()))
                                            : DurumMetni::KaydetmeBasarisiz);
 }
 

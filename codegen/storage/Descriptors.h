@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -61,11 +62,13 @@ std::vector<std::string> NamesIn(int folder) noexcept;
 // an open file or folder, never waited for, given up when the last
 // descriptor of that open closes and so when the process dies. It belongs
 // to the open file, not the process, so two holders in one process never
-// share it. LockShared waits for a LockWhole to be given up. False when
-// not had: errno EWOULDBLOCK when someone else holds it, anything else
-// where the file system has no locks.
+// share it. LockShared tries again for up to `patience` while a LockWhole
+// is held, never blocking: any process that can open a folder can hold its
+// lock for good, and the window must not wait for it. False when not had:
+// errno EWOULDBLOCK when someone else holds it (still, after `patience`),
+// anything else where the file system has no locks.
 bool LockWhole(int fd) noexcept;
-bool LockShared(int fd) noexcept;
+bool LockShared(int fd, std::chrono::milliseconds patience) noexcept;
 void Unlock(int fd) noexcept;
 
 // What a sweep takes for a dead copy's leftover: a plain file, or a folder.
@@ -73,14 +76,23 @@ enum class Entry { File, Folder };
 
 // The entry `name` in `folder`, opened and locked (LockWhole), when it is
 // of that kind (never a link, a device or a pipe, which are not even
-// opened), this user's, and no one holds its lock: a running copy holds the
-// lock of all it is working on, a dead one's went with it. Still the one
-// under that name once locked. Nothing otherwise.
-Fd TakeIfDead(int folder, const char* name, Entry kind) noexcept;
+// opened), this user's (whoever the file system names as its owner, when
+// anyOwner says that everything there is this user's), and no one holds
+// its lock: a running copy holds the lock of all it is working on, a dead
+// one's went with it. Still the one under that name once locked. Nothing
+// otherwise.
+Fd TakeIfDead(int folder, const char* name, Entry kind, bool anyOwner = false) noexcept;
 
 // A random name part, letters and digits, for names that must not clash
 // with another copy's.
 QByteArray RandomName();
+
+// A name part that only a copy of Tekmira makes: RandomName's twelve
+// characters, then eight that they determine. A sweep takes a name for a
+// copy's only when IsMarkedName holds for its part; a name someone gave a
+// file of their own by hand passes by chance once in 36^8.
+QByteArray MarkedName();
+bool IsMarkedName(const QByteArray& part) noexcept;
 
 // Fills the file open as fd (from its start) through a QFile on it, and
 // pushes every byte to the disk; false when either fails. fill may throw.

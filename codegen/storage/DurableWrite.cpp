@@ -7,12 +7,16 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -20,7 +24,9 @@ namespace Tekmira {
 
 namespace {
 
-// Every helper name a save makes starts so; what follows tells its kind.
+// Every helper name a save makes is helperStem, a marked name part (see
+// MarkedName) and an end that tells its kind; a sweep takes nothing else
+// for a save's.
 constexpr char helperStem[] = ".tekmira-";
 // A hidden copy of the code, written and synced before it takes its name.
 constexpr char helperEnd[] = ".tmp";
@@ -36,6 +42,10 @@ constexpr qsizetype sealStartSize = sizeof sealStart - 1;
 constexpr qsizetype sealSize = sealStartSize + 20 + 10;
 // Codes are a few kilobytes; anything much larger is no marker of ours.
 constexpr qint64 markerMax = 64 << 20;
+// How long a save waits at most for the folder's lock at each step: any
+// process that can open the folder can hold its lock, and the save runs
+// on the window's thread. Another copy's sweep holds it for milliseconds.
+constexpr std::chrono::milliseconds folderPatience(1000);
 // The name FUSE gives a file removed while it still counts it open.
 constexpr char fuseHidden[] = ".fuse_hidden";
 constexpr long fuseMagic = 0x65735546;
@@ -47,6 +57,10 @@ struct Folder {
     qsizetype pathSize = 0;
     bool readable = false; // else opened only to reach its entries (O_PATH)
     bool onFuse = false;
+    // A FUSE mount of this user's that no one else may enter: all it holds
+    // is this user's, whatever owner its file system reports (fusefat, for
+    // one, names root as every file's owner).
+    bool onlyOurs = false;
 };
 
 // FUSE may still count a file open for a moment after its last close;
@@ -119,7 +133,9 @@ bool claim(int fd)
 // its entries): no sweep of this user lists such a folder.
 class FolderHeld {
 public:
-    FolderHeld(const Folder& folder, bool alone) : fd_(folder.fd.get()), held_(alone ? LockWhole(fd_) : LockShared(fd_))
+    FolderHeld(const Folder& folder, bool alone)
+        : fd_(folder.fd.get()), held_(alone ? LockWhole(fd_) : LockShared(fd_, folderPatience)),
+          contended_(!held_ && errno == EWOULDBLOCK)
     {
     }
     FolderHeld(const FolderHeld&) = delete;
@@ -130,18 +146,22 @@ public:
             Unlock(fd_);
     }
     bool held() const { return held_; }
+    // Someone else holds the lock still (not a file system without locks).
+    bool contended() const { return contended_; }
 
 private:
     int fd_;
     bool held_;
+    bool contended_;
 };
 
 // Removes a name this save made in the folder, in every outcome unless it is
 // kept. A helper's descriptor (open) is closed here, before the removal, as
 // FUSE keeps a name removed while it is open as a ".fuse_hidden" file of its
 // own; the close ends the helper's lock, so from the close to the removal
-// the folder is held shared, or another copy's sweep would take the helper
-// for a dead copy's and remove it first.
+// the folder is held shared, or another copy's sweep could open the helper
+// as it goes. When the lock does not come in time the name goes anyway: a
+// name left behind would be worse than that small chance.
 class RemoveUnlessKept {
 public:
     RemoveUnlessKept(const Folder& folder, QByteArray name, Fd* open = nullptr)
@@ -184,8 +204,11 @@ Fd createExclusive(int folder, const QByteArray& name, int access)
 QByteArray makeHelper(const Folder& folder, const char* end, Fd& fd)
 {
     const FolderHeld creating(folder, false);
+    // A helper made while a sweep runs might be taken for a dead copy's.
+    if (creating.contended())
+        return {};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = helperStem + RandomName() + end;
+        QByteArray name = helperStem + MarkedName() + end;
         fd = createExclusive(folder.fd.get(), name, O_RDWR);
         if (!fd) {
             if (errno != EEXIST)
@@ -218,6 +241,42 @@ std::optional<QByteArray> readAt(int fd, qint64 max)
         got += n;
     }
     return bytes;
+}
+
+// Whether bytes could be the start of a file that opening starts (or all of one).
+bool beginsLike(const QByteArray& bytes, const QByteArray& opening)
+{
+    return bytes.size() <= opening.size() ? opening.startsWith(bytes) : bytes.startsWith(opening);
+}
+
+// Whether the open file is what a save writes, as far as it got: no larger
+// than any code, and beginning as every code does.
+bool readsAsOurs(int fd, const QByteArray& opening)
+{
+    struct stat what = {};
+    if (::fstat(fd, &what) != 0 || what.st_size > markerMax)
+        return false;
+    const qsizetype size = qsizetype(std::min<qint64>(what.st_size, opening.size()));
+    QByteArray bytes(size, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(size - got), off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += n;
+    }
+    return beginsLike(bytes, opening);
+}
+
+// Whether name is one a save gives its helpers of that kind.
+bool isHelperName(const QByteArray& name, const char* end)
+{
+    const qsizetype stem = qsizetype(sizeof helperStem - 1);
+    const qsizetype tail = qsizetype(std::strlen(end));
+    return name.size() > stem + tail && name.startsWith(helperStem) && name.endsWith(end)
+           && IsMarkedName(name.mid(stem, name.size() - stem - tail));
 }
 
 bool writeAt(QFile& file, qint64 at, const QByteArray& bytes)
@@ -259,14 +318,15 @@ std::optional<Marked> readMarker(int fd)
 
 // Whether name holds the beginning of copy and not all of it: a plain file
 // of this user's that is part of the very code the marker holds.
-bool isPartOf(int folder, const QByteArray& name, const QByteArray& copy)
+bool isPartOf(const Folder& folder, const QByteArray& name, const QByteArray& copy)
 {
     struct stat what = {};
-    if (::fstatat(folder, name.constData(), &what, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(what.st_mode)
-        || what.st_uid != ::geteuid() || what.st_size >= copy.size())
+    const int at = folder.fd.get();
+    if (::fstatat(at, name.constData(), &what, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(what.st_mode)
+        || (what.st_uid != ::geteuid() && !folder.onlyOurs) || what.st_size >= copy.size())
         return false;
-    const Fd fd(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd || !StillNamed(folder, name.constData(), fd.get()))
+    const Fd fd(::openat(at, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd || !StillNamed(at, name.constData(), fd.get()))
         return false;
     const std::optional<QByteArray> bytes = readAt(fd.get(), copy.size() - 1);
     return bytes && copy.startsWith(*bytes);
@@ -274,19 +334,26 @@ bool isPartOf(int folder, const QByteArray& name, const QByteArray& copy)
 
 // A dead save's marker: the part of its code it left under the code's name
 // goes, then the marker. A complete code stays, and so does whatever else
-// holds that name now (a file the user put there, another program's).
-void sweepMarker(const Folder& folder, const QByteArray& name, const NumberedName& codeName)
+// holds that name now (a file the user put there, another program's). A
+// marker is known for a save's by its name and what it holds: a sealed
+// copy of a code, or (before the seal, when no code's name is made yet)
+// the start of one; anything else under such a name is left alone.
+void sweepMarker(const Folder& folder, const QByteArray& name, const NumberedName& codeName, const QByteArray& opening)
 {
-    Fd marker = TakeIfDead(folder.fd.get(), name.constData(), Entry::File);
+    Fd marker = TakeIfDead(folder.fd.get(), name.constData(), Entry::File, folder.onlyOurs);
     if (!marker)
         return;
     const std::optional<Marked> marked = readMarker(marker.get());
+    const bool ours
+        = marked ? beginsLike(marked->copy, opening) && !marked->copy.isEmpty() : readsAsOurs(marker.get(), opening);
     // Closed before any removal; the folder is held alone meanwhile.
     marker.reset();
+    if (!ours)
+        return;
     if (marked) {
         const QByteArray code = QFile::encodeName(codeName(marked->number));
         // The code first: a part left without its marker would stay for good.
-        if (isPartOf(folder.fd.get(), code, marked->copy) && !removeName(folder, code))
+        if (isPartOf(folder, code, marked->copy) && !removeName(folder, code))
             return;
     }
     removeName(folder, name);
@@ -296,7 +363,7 @@ void sweepMarker(const Folder& folder, const QByteArray& name, const NumberedNam
 // that their markers show never became complete. A folder that cannot be
 // listed is left as it is, and so is one that another copy is making a
 // helper in or sweeping at the moment.
-void sweepLeftovers(const Folder& folder, const NumberedName& codeName)
+void sweepLeftovers(const Folder& folder, const NumberedName& codeName, const QByteArray& opening)
 {
     if (!folder.readable)
         return;
@@ -305,15 +372,17 @@ void sweepLeftovers(const Folder& folder, const NumberedName& codeName)
         return;
     for (const std::string& entry : NamesIn(folder.fd.get())) {
         const QByteArray name(entry.c_str());
-        if (!name.startsWith(helperStem))
-            continue;
-        if (name.endsWith(helperEnd)) {
-            // Closed before its removal; the folder is held alone meanwhile.
-            const bool dead = TakeIfDead(folder.fd.get(), name.constData(), Entry::File).valid();
+        if (isHelperName(name, helperEnd)) {
+            bool dead = false;
+            {
+                // Closed before its removal; the folder is held alone meanwhile.
+                const Fd helper = TakeIfDead(folder.fd.get(), name.constData(), Entry::File, folder.onlyOurs);
+                dead = helper && readsAsOurs(helper.get(), opening);
+            }
             if (dead)
                 removeName(folder, name);
-        } else if (name.endsWith(markerEnd)) {
-            sweepMarker(folder, name, codeName);
+        } else if (isHelperName(name, markerEnd)) {
+            sweepMarker(folder, name, codeName, opening);
         }
     }
 }
@@ -453,6 +522,32 @@ bool syncFolder(const Folder& folder, const QByteArray& name)
     return ::fsync(folder.fd.get()) == 0 || errno == EINVAL;
 }
 
+// Whether the FUSE mount holding the folder was made by this user without
+// allow_other: the kernel then lets no other user's process in (root's
+// neither), so nothing there can be anyone else's. Read from the mount's
+// line in /proc/self/mountinfo (its device's numbers, then after " - " the
+// type, the source and the options, user_id=N among them).
+bool fuseMountOnlyOurs(int folder)
+{
+    struct stat what = {};
+    if (::fstat(folder, &what) != 0)
+        return false;
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray device = QByteArray::number(major(what.st_dev)) + ':' + QByteArray::number(minor(what.st_dev));
+    const QByteArray user = "user_id=" + QByteArray::number(::geteuid());
+    for (const QByteArray& line : mounts.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 3 || fields.at(2) != device || dash < 0 || fields.size() < dash + 4)
+            continue;
+        const QList<QByteArray> options = fields.at(dash + 3).split(',');
+        return fields.at(dash + 1).startsWith("fuse") && options.contains(user) && !options.contains("allow_other");
+    }
+    return false;
+}
+
 Folder openFolder(const QString& path)
 {
     const QByteArray bytes = QFile::encodeName(path);
@@ -464,18 +559,19 @@ Folder openFolder(const QString& path)
         folder.fd.reset(::open(bytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct statfs where = {};
     folder.onFuse = folder.fd && ::fstatfs(folder.fd.get(), &where) == 0 && where.f_type == fuseMagic;
+    folder.onlyOurs = folder.onFuse && fuseMountOnlyOurs(folder.fd.get());
     return folder;
 }
 
 } // namespace
 
 std::optional<int> WriteNumbered(const QString& folderPath, int first, const NumberedName& name, const FileFiller& fill,
-                                 WriteRoute route)
+                                 const QByteArray& opening, WriteRoute route)
 {
     const Folder folder = openFolder(folderPath);
     if (!folder.fd)
         return std::nullopt;
-    sweepLeftovers(folder, name);
+    sweepLeftovers(folder, name, opening);
 
     const bool best = route == WriteRoute::Best;
     // Best tries each route in turn while the file system lacks what the

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -40,7 +41,14 @@ using NumberedName = std::function<QString(int n)>;
 // Each call first removes what this user's copies that died part way left
 // in the folder (their hidden helpers, and parts of codes whose marker holds
 // the whole); what a running copy is still working on is never touched, nor
-// is a file someone else put under a code's name.
+// is a file someone else put under a code's name. A leftover is known for a
+// save's by its name (see MarkedName) and by what it holds: no more than a
+// code's bytes, beginning as opening (what every file fill writes begins
+// with; a PNG's signature for the program) or a part of it. Anything else is
+// left where it is.
+//
+// The folder's lock is never waited for longer than about a second at a
+// time: a save that does not get it fails.
 //
 // route: Best in the program; a test forces each of the others in turn,
 // and one that the file system cannot take makes the write fail.
@@ -49,6 +57,6 @@ using NumberedName = std::function<QString(int n)>;
 // the call made is left, under any name. An exception from fill passes
 // through, after the same clean-up.
 std::optional<int> WriteNumbered(const QString& folder, int first, const NumberedName& name, const FileFiller& fill,
-                                 WriteRoute route = WriteRoute::Best);
+                                 const QByteArray& opening, WriteRoute route = WriteRoute::Best);
 
 } // namespace Tekmira

@@ -35,9 +35,15 @@ QString yalinYol(const QString& yol)
     return u'/' + parcalar.join(u'/');
 }
 
+// The desktop's settings are a few hundred bytes; the lookup reads them
+// whole, into memory, at every save.
+constexpr qint64 ayarlarSiniri = 64 * 1024;
+
 // The lookup opens the desktop's settings by name and waits on a FIFO for
-// good, or reads a device without end: anything there but a plain file (or
-// nothing) fails the lookup before it reads.
+// good, reads a device without end, or reads a huge file whole (a sparse
+// gigabyte took seconds and gigabytes of memory): anything there but a
+// plain file of a settings file's size (or nothing) fails the lookup before
+// it reads.
 bool ayarlarOkunabilir()
 {
     const QByteArray ayarlar = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
@@ -45,6 +51,8 @@ bool ayarlarOkunabilir()
     struct stat ne = {};
     if (::stat(ayarlar.constData(), &ne) != 0)
         return true;
+    if (S_ISREG(ne.st_mode))
+        return ne.st_size <= ayarlarSiniri;
     return !S_ISFIFO(ne.st_mode) && !S_ISCHR(ne.st_mode) && !S_ISBLK(ne.st_mode);
 }
 
@@ -86,7 +94,7 @@ KayitSonucu KodKaydet(const QImage& resim, int& sayac, const PngYazici& yazici, 
         // The code appears under its name only once it is complete.
         const std::optional<int> n = WriteNumbered(
             QDir::fromNativeSeparators(klasor), sayac, KayitAdi,
-            [&](QFile& dosya) { return yazici && yazici(dosya, resim); }, yol);
+            [&](QFile& dosya) { return yazici && yazici(dosya, resim); }, PngImzasi, yol);
         if (!n)
             return KayitSonucu::Basarisiz();
         sayac = *n + 1;

@@ -4,6 +4,7 @@
 
 #include "DurableWrite.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -18,6 +19,10 @@ namespace Tekmira {
 // false when the writing fails. The save takes it as a parameter so that a
 // full disk or a refusing file system can be played in a test.
 using PngYazici = std::function<bool(QIODevice& dosya, const QImage& resim)>;
+
+// What every PNG begins with, and so every picture of the code the program
+// writes: the sweeps take nothing else for one of theirs.
+inline const QByteArray PngImzasi = QByteArrayLiteral("\x89PNG\r\n\x1a\n");
 
 // The PNG writer the program uses: the picture at its own pixel size, pixel
 // for pixel (our 1-bit codes stay a 1-bit PNG of pure black and white).

@@ -86,15 +86,49 @@ def _kwin_output_config(s, screen, scale):
 def _start_mutter(s):
     check(shutil.which("mutter"), "mutter is not installed (see tools/debian-packages.txt)")
     socket = f"tekmira-mutter-{os.getpid()}"
-    mutter = s.spawn("mutter", ["mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
-                                f"{SCREEN[0]}x{SCREEN[1]}", "--wayland-display", socket])
+    xwayland = s.kind == "gnome-xwayland"
+    if xwayland:
+        check(shutil.which("Xwayland"), "Xwayland is not installed (see tools/debian-packages.txt)")
+        # mutter puts Xwayland's socket there, and refuses a folder that is
+        # not everyone's with the sticky bit, as X servers make it.
+        try:
+            os.mkdir("/tmp/.X11-unix", 0o1777)
+            os.chmod("/tmp/.X11-unix", 0o1777)
+        except FileExistsError:
+            pass
+    mutter = s.spawn("mutter", ["mutter", "--headless", "--wayland", *([] if xwayland else ["--no-x11"]),
+                                "--virtual-monitor", f"{SCREEN[0]}x{SCREEN[1]}", "--wayland-display", socket])
     _wait_socket(s, mutter, "mutter", socket)
+    if xwayland:
+        _xwayland_display(s, mutter)
     # The remote desktop's keyboard and pointer are the seat's only ones:
     # made before the program starts, so that it sees a seat with both.
     wait_for("mutter's remote desktop", lambda: _open_remote(s) or True, timeout=20)
     # What GNOME sets: Qt then takes its GTK theme and, where it has one,
     # its GNOME frame.
     s.env["XDG_CURRENT_DESKTOP"] = "GNOME"
+    s.env["XDG_SESSION_TYPE"] = "wayland"
+
+
+def _xwayland_display(s, mutter):
+    """Xwayland's display, as mutter names it in its log, and the key it
+    writes into a file of its own in the runtime folder. Display numbers
+    are taken by whichever X server asks first, so no number is guessed."""
+    def written():
+        if mutter.poll() is not None:
+            s._fail_start("mutter", f"exited with status {mutter.returncode}")
+        with open(s.log_files["mutter"], errors="replace") as f:
+            found = re.search(r"Using public X11 display :(\d+)", f.read())
+        keys = [n for n in os.listdir(s.runtime) if n.startswith(".mutter-Xwaylandauth.")]
+        return found and keys and (os.path.join(s.runtime, keys[0]), found.group(1))
+    key, number = wait_for("mutter's Xwayland to name its display", written, timeout=30)
+    s.env["DISPLAY"] = f":{number}"
+    s.env["XAUTHORITY"] = key
+    # The X side's window manager is mutter itself.
+    s.wm = mutter
+    wait_for("Xwayland to answer", lambda: subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                          env=s.env, capture_output=True, timeout=10).returncode == 0,
+             timeout=30)
 
 
 # ---- KWin ------------------------------------------------------------------
@@ -183,7 +217,8 @@ def kwin_key(s, code):
 
 # ---- mutter ----------------------------------------------------------------
 
-KEYSYMS = {"Escape": 0xff1b, "Super_L": 0xffeb, "Up": 0xff52, "Alt_L": 0xffe9, "F4": 0xffc1, "Shift_L": 0xffe1}
+KEYSYMS = {"Escape": 0xff1b, "Super_L": 0xffeb, "Up": 0xff52, "Alt_L": 0xffe9, "F4": 0xffc1, "Shift_L": 0xffe1,
+           "h": 0x68, "Control_L": 0xffe3, "c": 0x63}
 
 
 def mutter_keys(s, *chords):
@@ -287,6 +322,38 @@ def mutter_window(s, title):
     check(geometry, f"the program named no window geometry for {title!r}")
     gx, gy, gw, gh = (int(v) for v in geometry[-1])
     return corners[0][0] + gx, corners[0][1] + gy, gw, gh
+
+
+def _x_pointer(s):
+    at = s.x("xdotool", "getmouselocation", "--shell")
+    return tuple(int(re.search(rf"^{axis}=(-?\d+)$", at, re.MULTILINE).group(1)) for axis in "XY")
+
+
+def mutter_point_x(s, x, y, step=8):
+    """Puts the remote desktop's pointer at a point of the screen over the
+    program's X windows. Xwayland knows where the pointer is only over its
+    own windows, and mutter speeds up long motions: so the pointer walks
+    from the corner toward the point in short steps until Xwayland sees it
+    move, then on to the point by what Xwayland says."""
+    _corner(s)
+    where = _x_pointer(s)
+    walked = (0, 0)
+    while _x_pointer(s) == where:
+        check(walked[0] < x + step or walked[1] < y + step, f"the pointer walked to {walked} and no X window saw it")
+        length = max(abs(x - walked[0]), abs(y - walked[1]), 1)
+        dx, dy = round((x - walked[0]) * step / length), round((y - walked[1]) * step / length)
+        if (dx, dy) == (0, 0):
+            dx, dy = step, step
+        _remote(s, "NotifyPointerMotionRelative", ("(dd)", (float(dx), float(dy))))
+        walked = (walked[0] + dx, walked[1] + dy)
+    for _ in range(200):
+        px, py = _x_pointer(s)
+        if (px, py) == (x, y):
+            return
+        dx, dy = max(-step, min(step, x - px)), max(-step, min(step, y - py))
+        _remote(s, "NotifyPointerMotionRelative", ("(dd)", (float(dx), float(dy))))
+        wait_for("Xwayland to see the pointer move", lambda: _x_pointer(s) != (px, py), timeout=5)
+    raise AssertionError(f"the pointer did not come to {x}, {y}: Xwayland has it at {_x_pointer(s)}")
 
 
 def mutter_leave_upwards(s, title, step=4):

@@ -108,6 +108,13 @@ def mutter(request):
     yield from open_session(request, "mutter")
 
 
+@pytest.fixture
+def gnome_xwayland(request):
+    """GNOME's Wayland session as users have it: mutter with Xwayland, and
+    the program left to choose its platform."""
+    yield from open_session(request, "gnome-xwayland")
+
+
 @pytest.fixture(params=["x11", "weston", "sway"])
 def desktop(request):
     """Each display server in turn."""

@@ -54,7 +54,11 @@ KINDS = {
     # The desktops most users run, on Wayland (compositors.py starts them).
     "kwin": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}),
     "mutter": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}),
+    # GNOME's Wayland session as users have it: mutter with Xwayland, and
+    # the program started with no platform named, to choose its own.
+    "gnome-xwayland": dict(server=X11, window_manager=None, cannot={"placing": NO_PLACING}, platform=None),
 }
+COMPOSITORS = ("kwin", "mutter", "gnome-xwayland")
 
 # The screen of every session.
 SCREEN = (1280, 1024)
@@ -210,8 +214,8 @@ class Session:
                     os.chown(name, self.uid, self.gid)
             env["USER"] = env["LOGNAME"] = self.user
         try:
-            if self.kind in ("kwin", "mutter"):
-                # Both want the session bus from their start.
+            if self.kind in COMPOSITORS:
+                # They want the session bus from their start.
                 import compositors
                 self._start_bus()
                 compositors.start(self)
@@ -221,11 +225,11 @@ class Session:
                 self._start_x11()
             else:
                 self._start_wayland()
-            if self.kind not in ("kwin", "mutter"):
+            if self.kind not in COMPOSITORS:
                 self._start_bus()
             # The window manager after the bus: xfwm4 4.20 stops without its
             # settings service, which the session bus starts for it.
-            if self.server == X11:
+            if self.server == X11 and self.window_manager:
                 self._start_window_manager()
             if self.kind == "sway":
                 self._start_seat_devices()
@@ -537,8 +541,10 @@ class Session:
         """Starts the program; returns its application object on the bus."""
         path = program or self.program_path
         env = dict(self.env)
-        env["QT_QPA_PLATFORM"] = "xcb" if self.server == X11 else "wayland"
-        if self.server == WAYLAND:
+        platform = KINDS[self.kind].get("platform", "xcb" if self.server == X11 else "wayland")
+        if platform:
+            env["QT_QPA_PLATFORM"] = platform
+        if self.server == WAYLAND or not platform:
             # The program's requests to the compositor go to its log: the
             # only place where sizes and parents asked of weston can be read.
             env["WAYLAND_DEBUG"] = "client"
@@ -612,6 +618,13 @@ class Session:
         check(zxing.returncode == 0, f"zxing-cpp found no code in {path}: {zxing.stderr.decode()}")
         check(zxing.stdout == zbar_bytes,
               f"the readers disagree on {path}: zxing {zxing.stdout!r}, zbar {zbar_bytes!r}")
+        # What each shows a person: the text whose UTF-8 the bytes are.
+        typed = zbar_bytes.decode("utf-8", errors="replace")
+        for reader, command in (("zbar", ["zbarimg", "--quiet", "--raw", "-Sdisable", "-Sqrcode.enable", framed]),
+                                ("zxing-cpp", [self.decoder, "--text", path])):
+            shown = run(command, self.env).stdout.decode("utf-8", errors="replace")
+            shown = shown[:-1] if reader == "zbar" and shown.endswith("\n") else shown
+            check(shown == typed, f"{reader} shows {path} as {shown!r} where its bytes say {typed!r}")
         return zxing.stdout
 
     def picture_size(self, path):

@@ -8,6 +8,7 @@ application on the accessibility bus; closing ends the program with 0.
 
 import os
 import re
+import subprocess
 
 import pytest
 
@@ -15,7 +16,7 @@ import compositors
 import facts
 from compositors import kwin_do, kwin_window, mutter_keys
 from desktop import check, extents, press, states, wait_for
-from tst_e2e import MAIN, Main, info, open_info, save, size
+from tst_e2e import MAIN, Main, info, open_info, save, size, wm_caught_up
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 
@@ -54,6 +55,13 @@ def app_id(s):
     return found
 
 
+def app_id_of_metainfo():
+    """The app id the metainfo's source is named by."""
+    found = [n[:-len(".metainfo.xml.in")] for n in os.listdir(ASSETS) if n.endswith(".metainfo.xml.in")]
+    check(len(found) == 1, f"not one metainfo in {ASSETS}: {found}")
+    return found[0]
+
+
 def asked_to_maximise(s, toplevel_width):
     """Whether the compositor sent the program a configure as wide as the
     screen: a maximise."""
@@ -70,7 +78,7 @@ def test_main_window(plasma_gnome):
     check(applications_of_program(s) == [MAIN], f"the program is on the bus as {applications_of_program(s)}")
     entry = os.path.join(ASSETS, app_id(s) + ".desktop")
     check(os.path.exists(entry), f"the app id names no desktop entry: {entry}")
-    expect_size(s, main.frame, (512, 289), "the main window")
+    expect_size(s, main.frame, facts.MAIN_WINDOW, "the main window")
     if s.kind == "mutter":
         # Where Qt has GNOME's frame (6.8), GNOME users get it: mutter
         # leaves the frames to the programs.
@@ -88,7 +96,7 @@ def test_main_window(plasma_gnome):
         mutter_keys(s, "Super_L+Up")
     wait_for("the compositor to ask for a maximise", lambda: asked_to_maximise(s, compositors.SCREEN[0]))
     wait_for("the program to answer the maximise", lambda: compositors.answered_maximise(s, compositors.SCREEN[0]))
-    expect_size(s, main.frame, (512, 289), "the main window after a maximise")
+    expect_size(s, main.frame, facts.MAIN_WINDOW, "the main window after a maximise")
     if s.kind == "kwin":
         place = kwin_window(s, MAIN)
         print(f"KWin: the main window before a maximise {before['frame']}, after {place['frame']}")
@@ -255,6 +263,23 @@ def test_x11_desktop_entry(x11, maker):
         check(len(named) == 1 and None not in named, f"{window} names no desktop entry: {values}")
         entry = os.path.join(ASSETS, named.pop() + ".desktop")
         check(os.path.exists(entry), f"{window} names a desktop entry that is not there: {entry}")
+        # A dock groups the window under the launcher whose StartupWMClass
+        # is the window's class, letter for letter.
+        with open(entry, encoding="utf-8") as f:
+            startup = re.findall(r"^StartupWMClass=(.*)$", f.read(), re.M)
+        wm_class = re.findall(r'"([^"]*)"', s.x_prop(wid, "WM_CLASS"))
+        check(len(wm_class) == 2 and startup == [wm_class[1]],
+              f"{window}: WM_CLASS {wm_class}, the desktop entry's StartupWMClass {startup}")
+    # A display as short as the metainfo allows holds the main window
+    # whole, with the frame the window manager puts around it.
+    wid = s.x_window(MAIN)
+    _, _, _, height = s.x_geometry(wid)
+    frame = [int(n) for n in re.findall(r"\d+", s.x_prop(wid, "_NET_FRAME_EXTENTS").split("=")[-1])]
+    check(len(frame) == 4 and frame[2] + frame[3] > 0, f"no frame around the main window: {frame}")
+    with open(os.path.join(ASSETS, app_id_of_metainfo() + ".metainfo.xml.in"), encoding="utf-8") as f:
+        least = re.findall(r'<display_length compare="ge">(\d+)</display_length>', f.read())
+    check(len(least) == 1 and int(least[0]) >= height + frame[2] + frame[3],
+          f"the metainfo asks for a display of {least}, the framed main window is {height} + {frame[2:]} high")
 
 
 @pytest.fixture(params=[1.25, 1.5, 1.75], ids=["scale125", "scale150", "scale175"])
@@ -394,3 +419,170 @@ def test_fractional_scale_kwin(kwin_scaled):
     place = kwin_window(s, MAIN)
     print(f"KWin at {scale}: the main window {destination[0]}x{destination[1]}, its buffer {drawn[0]}x{drawn[1]}; "
           f"KWin puts it at {place['x'] * scale:g}, {place['y'] * scale:g} in device pixels")
+
+
+# ---- GNOME's Wayland session with Xwayland ---------------------------------
+
+def qt_version(s):
+    """The version of the Qt the program runs with, from the library it maps."""
+    with open(f"/proc/{s.program.pid}/maps") as f:
+        found = re.search(r"libQt6Core\.so\.(\d+)\.(\d+)\.(\d+)", f.read())
+    check(found, "the program maps no libQt6Core")
+    return tuple(int(v) for v in found.groups())
+
+
+def x_windows_of_program(s):
+    """The X windows of the program that the window manager manages."""
+    listed = re.findall(r"0x[0-9a-f]+", s.x("xprop", "-root", "_NET_CLIENT_LIST"))
+    return [w for w in listed if f"= {s.program.pid}" in s.x_prop(w, "_NET_WM_PID")]
+
+
+def on_wayland(s):
+    """Whether the program speaks Wayland to the compositor: its own
+    protocol log holds its main window."""
+    return re.search(r'-> xdg_toplevel[@#]\d+\.set_title\("Tekmira"\)', compositors.protocol(s)) is not None
+
+
+def start_choosing(s, extra_env=None):
+    """Starts the program with no platform named; the session then speaks
+    the protocol the program chose: X11 once the window manager lists its
+    main window, Wayland once it asks the compositor for one."""
+    from desktop import WAYLAND, X11
+    s.start(extra_env=extra_env)
+    s.server = wait_for("the program's main window on X11 or Wayland",
+                        lambda: (WAYLAND if on_wayland(s) else X11 if x_windows_of_program(s) else None))
+    return s.server == X11
+
+
+def x_atoms(s, wid, prop):
+    return s.x_prop(wid, prop).split("=", 1)[-1]
+
+
+def x_centre(geometry):
+    x, y, w, h = geometry
+    return x + w / 2, y + h / 2
+
+
+def test_gnome_xwayland(gnome_xwayland, maker):
+    """GNOME on Wayland as users have it, the program started with no
+    platform named. With a Qt older than 6.8 it goes to Xwayland: mutter
+    draws its frame, the information windows are modal dialogs centred over
+    the main window that mutter never minimises, nothing maximises the main
+    window, the desktop entry is named, one application is on the bus, and
+    closing ends with 0. With Qt 6.8 it stays on Wayland."""
+    s = gnome_xwayland
+    on_x11 = start_choosing(s)
+    main = Main(s)
+    check(applications_of_program(s) == [MAIN], f"the program is on the bus as {applications_of_program(s)}")
+    qt = qt_version(s)
+    check(on_x11 == (qt < (6, 8)), f"Qt {qt}: the program went to {s.server}")
+    if not on_x11:
+        print(f"Qt {qt}: on Wayland, as before")
+        mutter_keys(s, "Alt_L+F4")
+        check(s.wait_exit() == 0, "the program did not end with status 0")
+        return
+
+    wid = s.x_window(MAIN)
+    check(not on_wayland(s), "the program opened Wayland windows too")
+    top = int(x_atoms(s, wid, "_NET_FRAME_EXTENTS").split(",")[2])
+    check(top > 0, f"mutter draws no title bar: {s.x_prop(wid, '_NET_FRAME_EXTENTS')}")
+    print(f"Qt {qt}: on Xwayland; mutter's frame {x_atoms(s, wid, '_NET_FRAME_EXTENTS').strip()}")
+    named = re.search(r'= "(.*)"', s.x_prop(wid, "_GTK_APPLICATION_ID"))
+    check(named and os.path.exists(os.path.join(ASSETS, named.group(1) + ".desktop")),
+          f"the main window names no desktop entry: {s.x_prop(wid, '_GTK_APPLICATION_ID')}")
+    allowed = x_atoms(s, wid, "_NET_WM_ALLOWED_ACTIONS")
+    check("MAXIMIZE" not in allowed, f"mutter may maximise the main window: {allowed}")
+    mutter_keys(s, "Super_L+Up")
+    after = wm_caught_up(s, wid)
+    check(after[2:] == facts.MAIN_WINDOW, f"the main window after Super+Up: {after}")
+
+    for which in ("capacity", "about"):
+        _, title, size, _ = info(which, maker)
+        open_info(s, main, which, maker)
+        did = s.x_window(title)
+        kinds, state = x_atoms(s, did, "_NET_WM_WINDOW_TYPE"), x_atoms(s, did, "_NET_WM_STATE")
+        check("_NET_WM_WINDOW_TYPE_DIALOG" in kinds, f"{title} is no dialog: {kinds}")
+        check("_NET_WM_STATE_MODAL" in state, f"{title} is not modal: {state}")
+        check(wid in s.x_prop(did, "WM_TRANSIENT_FOR"), f"{title} is not the main window's")
+        allowed = x_atoms(s, did, "_NET_WM_ALLOWED_ACTIONS")
+        for action in ("MINIMIZE", "MAXIMIZE", "RESIZE"):
+            check(f"_NET_WM_ACTION_{action}" not in allowed, f"mutter allows {title} {action}: {allowed}")
+        dialog, owner = s.x_geometry(did), s.x_geometry(wid)
+        offset = [a - b for a, b in zip(x_centre(dialog), x_centre(owner))]
+        print(f"mutter: {title} at {dialog}, the main window at {owner}; centre from centre {offset}")
+        check(dialog[2:] == size, f"{title} is {dialog[2:]}")
+        check(all(abs(d) <= 2 for d in offset), f"{title} is not centred over the main window: {offset}")
+
+        # Every way to minimise it: the key, and the request a pager or
+        # taskbar sends (WM_CHANGE_STATE). mutter handles requests in turn:
+        # once a later move shows, the request before it was handled.
+        mutter_keys(s, "Super_L+h")
+        s.xdotool("windowminimize", did)
+        wm_caught_up(s, did)
+        check("IsViewable" in s.x("xwininfo", "-id", did), f"{title} was minimised")
+        check("HIDDEN" not in x_atoms(s, did, "_NET_WM_STATE"), f"{title} was minimised")
+
+        # A click on the main window beside the dialog: the dialog keeps
+        # the focus, and Escape closes it.
+        dialog, owner = s.x_geometry(did), s.x_geometry(wid)
+        beside = (owner[0] + 8, owner[1] + owner[3] - 8)
+        check(not (dialog[0] <= beside[0] < dialog[0] + dialog[2] and dialog[1] <= beside[1] < dialog[1] + dialog[3]),
+              f"no room beside {title}: {dialog}, {owner}")
+        compositors.mutter_point_x(s, *beside)
+        compositors.mutter_click(s)
+        wait_for(f"{title} active after a click on the main window",
+                 lambda: did in s.x("xprop", "-root", "_NET_ACTIVE_WINDOW"))
+        mutter_keys(s, "Escape")
+        s.window_gone(title)
+        # The main window is free again.
+        main.wait_status(facts.READY)
+    press(main.olustur)
+    main.wait_status(facts.EMPTY_DATA)
+    mutter_keys(s, "Alt_L+F4")
+    status = s.wait_exit()
+    check(status == 0, f"the program ended with status {status}")
+
+
+def test_gnome_xwayland_only_for_gnome(gnome_xwayland):
+    """The same session named KDE Plasma's: the program stays on Wayland."""
+    s = gnome_xwayland
+    check(not start_choosing(s, extra_env={"XDG_CURRENT_DESKTOP": "KDE"}), "under KDE the program went to Xwayland")
+    Main(s)
+    s.stop_program()
+
+
+def test_gnome_xwayland_costs(gnome_xwayland):
+    """What going through Xwayland could cost a GNOME user, checked: the
+    code copied with Ctrl+C is read by a Wayland client (wl-paste), and with
+    GNOME's Xft.dpi of 192 (scale 2) the window is drawn at twice its
+    size."""
+    s = gnome_xwayland
+    # gsd-xsettings gives X programs GNOME's scale through the resources.
+    s.x("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", "Xft.dpi:\t192\n")
+    if not start_choosing(s):
+        pytest.skip(f"Qt {qt_version(s)}: the program stays on Wayland, where nothing goes through Xwayland")
+    main = Main(s)
+    wid = s.x_window(MAIN)
+    geometry = s.x_geometry(wid)
+    twice = tuple(2 * side for side in facts.MAIN_WINDOW)
+    check(geometry[2:] == twice, f"at Xft.dpi 192 the main window is {geometry[2:]}, not {twice}")
+
+    typed = "Işık çağ"
+    main.create(typed)
+    reference = save(s, main, 1)
+    # The focus is on the size list, where Ctrl+C is the window's copy.
+    mutter_keys(s, "Control_L+c")
+    path = os.path.join(s.logs, "wl-paste.png")
+
+    def pasted():
+        got = subprocess.run(["wl-paste", "--no-newline", "--type", "image/png"], env=s.env, capture_output=True,
+                             timeout=10)
+        if got.returncode != 0 or not got.stdout.startswith(b"\x89PNG"):
+            return None
+        with open(path, "wb") as f:
+            f.write(got.stdout)
+        return s.differing_pixels(path, reference) == 0
+    wait_for("a Wayland client to read the copied code", pasted)
+    check(s.decode(path) == typed.encode(), "the code a Wayland client pasted does not read as typed")
+    mutter_keys(s, "Alt_L+F4")
+    check(s.wait_exit() == 0, "the program did not end with status 0")

@@ -116,7 +116,7 @@ class Main:
 def expect_size_row(s, main):
     """Start-up state, the same on both servers."""
     x, y, w, h = extents(main.frame)
-    check((w, h) == (512, 289), f"main window's client area is {w}x{h}, not 512x289")
+    check((w, h) == facts.MAIN_WINDOW, f"main window's client area is {w}x{h}, not {facts.MAIN_WINDOW}")
     main.wait_status(facts.READY)
     first, _ = size(0)
     check(text_of(main.boyut) == first, f"size list shows {text_of(main.boyut)!r}, not {first}")
@@ -155,7 +155,7 @@ def screen_reads(s, main, side, name):
 def too_long(main, label):
     """A Create of a text too long for the size: the code goes, and with it
     the picture's description."""
-    main.create("a" * 18, label)
+    main.create("a" * (next(row[2] for row in facts.SIZES if row[0] == label) + 1), label)
     def empty():
         main.resim.clear_cache()
         return main.resim.description == ""
@@ -214,7 +214,7 @@ def expect_no_maximise(s, wid):
     gap = xfwm4_double_click_time(s) // 5
     s.xdotool("mousemove", gx + 100, gy - top // 2, "click", "--repeat", "2", "--delay", gap, 1)
     geometry = wm_caught_up(s, wid)
-    check(geometry[2:] == (512, 289), f"maximised: {geometry}")
+    check(geometry[2:] == facts.MAIN_WINDOW, f"maximised: {geometry}")
 
 
 def expect_tooltip(s, control, text):
@@ -245,20 +245,22 @@ def test_main(desktop):
     if s.server == X11:
         wid = s.x_window(MAIN)
         _, _, gw, gh = s.x_geometry(wid)
-        check((gw, gh) == (512, 289), f"X client area is {gw}x{gh}")
+        width, height = facts.MAIN_WINDOW
+        check((gw, gh) == (width, height), f"X client area is {gw}x{gh}")
         hints = s.x_prop(wid, "WM_NORMAL_HINTS")
-        check("program specified minimum size: 512 by 289" in hints, f"no minimum size hint: {hints}")
+        check(f"program specified minimum size: {width} by {height}" in hints, f"no minimum size hint: {hints}")
         # The window manager keeps the window from being made smaller.
         s.xdotool("windowsize", wid, 300, 150)
         geometry = wm_caught_up(s, wid)
-        check(geometry[2:] == (512, 289), f"made smaller: {geometry}")
+        check(geometry[2:] == (width, height), f"made smaller: {geometry}")
         expect_no_maximise(s, wid)
     else:
         requests = s.wayland_requests()
-        check(any(r[1] == "set_min_size" and r[2] == "512, 289" for r in requests),
-              f"no minimum size 512x289 asked of the compositor: {requests}")
+        least = "{}, {}".format(*facts.MAIN_WINDOW)
+        check(any(r[1] == "set_min_size" and r[2] == least for r in requests),
+              f"no minimum size {least} asked of the compositor: {requests}")
         if s.kind == "sway":
-            check(s.window_geometry(MAIN)[2:] == (512, 289), f"sway shows {s.window_geometry(MAIN)}")
+            check(s.window_geometry(MAIN)[2:] == facts.MAIN_WINDOW, f"sway shows {s.window_geometry(MAIN)}")
 
     # An empty text, then "abc" at the smallest size, saved three times.
     smallest, _ = size(0)
@@ -272,8 +274,8 @@ def test_main(desktop):
     check(sorted(os.listdir(s.pictures)) == facts.saved_names(1, 2, 3),
           f"Pictures holds {sorted(os.listdir(s.pictures))}")
 
-    # Too long for the smallest size (version 1 at level L holds 17
-    # bytes): no code, the status line as it was.
+    # Too long for the smallest size (one byte more than version 1 holds
+    # at level L): no code, the status line as it was.
     too_long(main, smallest)
     main.wait_status(facts.saved_line(s.pictures))
     main.type("")
@@ -451,9 +453,9 @@ def test_close_main(desktop):
 # build).
 def info(which, maker):
     if which == "capacity":
-        return ("?", CAPACITY, (329, 108),
+        return ("?", CAPACITY, facts.CAPACITY_WINDOW,
                 [("daha fazla bilgi için tıklatın...", "https://tr.wikipedia.org/wiki/QR_Code")])
-    return ("Hakkında", ABOUT, (441, 209),
+    return ("Hakkında", ABOUT, facts.ABOUT_WINDOW,
             [("Yazan: " + maker["AuthorName"], maker["AuthorUrl"]),
              ("Dorvel web sitesi", maker["MakerUrl"]),
              ("Facebook sayfamız", maker["FacebookUrl"]),
@@ -761,6 +763,90 @@ def test_drag_out_few_descriptors(desktop, drop_target):
     wait_for("the drop", lambda: dropped(s), timeout=10)
     check(s.decode(out + ".file") == "hâlâ burada".encode(), "the dropped file does not hold the new code")
     s.stop(target)
+
+
+def mount_fat(s, folder):
+    """A FAT image mounted through fusefat over folder, as a USB stick's;
+    the test is skipped where FUSE does not mount. The unmount, to call."""
+    image = os.path.join(s.root, "stick.img")
+    with open(image, "wb") as f:
+        f.truncate(8 << 20)
+    mkfs = [p for p in ("/usr/sbin/mkfs.fat", "/sbin/mkfs.fat") if os.path.exists(p)]
+    if not mkfs or subprocess.run([mkfs[0], image], capture_output=True).returncode != 0:
+        pytest.skip("needs mkfs.fat (dosfstools)")
+    before = os.stat(folder).st_dev
+    mounted = subprocess.run(["fusefat", "-o", "rw+", image, folder], capture_output=True)
+    if mounted.returncode != 0 or os.stat(folder).st_dev == before:
+        pytest.skip(f"FUSE does not mount here: {mounted.stderr.decode().strip()}")
+    # Lazily: the program may still be running as the test ends.
+    return lambda: subprocess.run(["fusermount", "-u", "-z", folder], capture_output=True)
+
+
+def test_save_beside_a_held_folder(x11):
+    """On FAT the save takes the Pictures folder's lock; another program that
+    holds it (flock -x ~/Resimler -c 'sleep 25') makes the save fail with its
+    message at once, while the window goes on answering, and the save after
+    the lock goes through."""
+    import fcntl
+    s = x11
+    unmount = mount_fat(s, s.pictures)
+    try:
+        s.start()
+        main = Main(s)
+        main.create("abc", size(0)[0])
+        wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
+        held = os.open(s.pictures, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            press(main.kaydet)
+            main.wait_status(facts.SAVE_FAILED)
+            check(os.listdir(s.pictures) == [], f"a failed save left {os.listdir(s.pictures)}")
+        finally:
+            os.close(held)
+        save(s, main, 1)
+        check(s.decode(os.path.join(s.pictures, facts.saved_name(1))) == b"abc", "the saved code does not read abc")
+    finally:
+        unmount()
+
+
+def test_ended_while_a_save_meets_a_held_folder(x11):
+    """SIGTERM while Kaydet meets the held Pictures folder on FAT: the
+    program ends by it while the lock is still held, leaving nothing in the
+    folder."""
+    import fcntl
+    import signal
+    s = x11
+    unmount = mount_fat(s, s.pictures)
+    try:
+        s.start()
+        main = Main(s)
+        main.create("abc", size(0)[0])
+        wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
+        held = os.open(s.pictures, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            press(main.kaydet)
+            # The save has the folder open from its first step to its last.
+            pictures = os.path.realpath(s.pictures)
+            fds = f"/proc/{s.program.pid}/fd"
+
+            def saving():
+                for fd in os.listdir(fds):
+                    try:
+                        if os.readlink(os.path.join(fds, fd)) == pictures:
+                            return True
+                    except OSError:
+                        pass
+                return False
+            wait_for("the save to open the Pictures folder", saving, timeout=5, interval=0.01)
+            s.program.send_signal(signal.SIGTERM)
+            status = s.wait_exit(timeout=10)
+            check(status == -signal.SIGTERM, f"the program ended with {status}, not by SIGTERM")
+            check(os.listdir(s.pictures) == [], f"the ended save left {os.listdir(s.pictures)}")
+        finally:
+            os.close(held)
+    finally:
+        unmount()
 
 
 def test_hostile_text_client(x11):

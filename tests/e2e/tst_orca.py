@@ -320,7 +320,7 @@ def test_create_and_status_messages_heard(orca):
     orca.expect(facts.saved_line(s.pictures), since)
 
     # Too long for the smallest size: the picture empties, and the user is told.
-    type_text(orca, "a" * 18)
+    type_text(orca, "a" * (facts.SIZES[0][2] + 1))
     create_heard(orca, facts.NO_CODE)
 
     # Where the Pictures folder cannot be made (a file holds its name),

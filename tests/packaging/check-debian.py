@@ -6,7 +6,8 @@ SOURCE's packaging/debian is a plain debian folder (no template in it) that
 says what the build says: its changelog's newest entry is of the release
 VERSION, and the home page, the repository, the bug tracker and where
 security faults go are the build's (the metainfo's and the manual pages').
-Its autopkgtest looks for the saved picture under the program's own name."""
+Its autopkgtest wants the saved picture's name and the main window's size
+that the tests' facts (tests/facts.txt) state."""
 import os
 import re
 import sys
@@ -92,13 +93,23 @@ def main(source, version, homepage, repository, bugs, security):
         if f"{repository}/tags " not in text.read():
             fail(f"packaging/debian/watch does not look for the releases on {repository}/tags")
 
-    with open(os.path.join(source, "codegen", "storage", "KodKaydet.h"), encoding="utf-8") as text:
-        stem = re.search(r'^inline const QString KodAdiKoku = QStringLiteral\("([^"\\]+)"\);$', text.read(), re.M)
-    if not stem:
-        fail("codegen/storage/KodKaydet.h names no KodAdiKoku")
+    # The autopkgtest's picture name and window size are the tests' facts.
+    facts = {}
+    with open(os.path.join(source, "tests", "facts.txt"), encoding="utf-8") as text:
+        for line in text.read().splitlines():
+            if line and not line.startswith("#") and ": " in line:
+                name, _, value = line.partition(": ")
+                facts[name] = value
+    saved = facts.get("save name", "").replace("{n}", "1")
+    width, _, height = facts.get("main window", "").partition("x")
+    if not saved or not height:
+        fail("tests/facts.txt names no save name or main window size")
     with open(os.path.join(debian, "tests", "shows-window-and-saves"), encoding="utf-8") as text:
-        if f'saved="$HOME/Pictures/{stem.group(1)}(1).png"' not in text.read():
-            fail(f"packaging/debian/tests/shows-window-and-saves does not wait for {stem.group(1)}(1).png")
+        autopkgtest = text.read()
+    if f'saved="$HOME/Pictures/{saved}"' not in autopkgtest:
+        fail(f"packaging/debian/tests/shows-window-and-saves does not wait for {saved}")
+    if f"'Width: {width}$'" not in autopkgtest or f"'Height: {height}$'" not in autopkgtest:
+        fail(f"packaging/debian/tests/shows-window-and-saves does not want the window at {width} x {height}")
     print(f"packaging/debian is plain, of release {version}, and names {repository} as the build does")
 
 

@@ -31,6 +31,8 @@ summaries=$(sed -n 's:^ *<summary[^>]*>\(.*\)</summary>$:\1:p' "$metainfo")
 [[ -n $summaries ]] || fail "no summary in the metainfo"
 while read -r summary; do
     [[ ${#summary} -le 35 ]] || fail "summary '$summary' is longer than 35 characters"
+    # A summary is a title, never a sentence: no full stop at its end.
+    [[ $summary != *. ]] || fail "summary '$summary' ends with a full stop"
 done <<<"$summaries"
 
 # The entry starts the installed program and names the installed icon.

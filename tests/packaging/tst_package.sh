@@ -140,7 +140,9 @@ shown=$(cd "$scratch" && QT_QPA_PLATFORM=offscreen LD_PRELOAD=$probe \
 echo "$shown"
 value() { sed -n "s/^$1=//p" <<<"$shown"; }
 [[ $(value title) == Tekmira ]] || fail "window title is '$(value title)'"
-[[ $(value size) == 512x289 ]] || fail "window size is '$(value size)'"
+# The main window's size as the tests' facts state it.
+size=$(sed -n 's/^main window: //p' "$here/../facts.txt")
+[[ -n $size && $(value size) == "$size" ]] || fail "window size is '$(value size)', not '$size'"
 [[ $(value background) == '#4a7dbc' ]] || fail "background is '$(value background)'"
 [[ $(value desktopFileName) == "$id" ]] || fail "desktop file name is '$(value desktopFileName)'"
 # Qt's X11 window class is the application name.

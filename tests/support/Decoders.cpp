@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "Decoders.h"
 
+#include <utility>
+
 namespace Tekmira::Testing {
 
 ReadBack decodeWithBoth(const QImage& picture)
@@ -18,6 +20,14 @@ ReadBack decodeWithBoth(const QImage& picture)
         return {std::nullopt, QStringLiteral("zxing-cpp reads \"%1\", zbar \"%2\"")
                                   .arg(QString::fromLatin1(zxing->bytes.toPercentEncoding()),
                                        QString::fromLatin1(zbar->bytes.toPercentEncoding()))};
+    // The bytes are the program's UTF-8; a reader that shows other text
+    // took them for another character set.
+    const QString typed = QString::fromUtf8(zxing->bytes);
+    const std::pair<const char*, const Decoded*> readers[] = {{"zxing-cpp", &*zxing}, {"zbar", &*zbar}};
+    for (const auto& [name, read] : readers)
+        if (read->text != typed)
+            return {std::nullopt, QStringLiteral("%1 shows the text as \"%2\" where its bytes are \"%3\"")
+                                      .arg(QLatin1StringView(name), read->text, typed)};
     return {std::move(zxing), {}};
 }
 

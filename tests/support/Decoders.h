@@ -15,6 +15,7 @@ namespace Tekmira::Testing {
 struct Decoded {
     QByteArray bytes; // the raw data, no character set applied
     QString ecLevel;  // "L", "M", "Q", "H" (zxing only; empty from zbar)
+    QString text;     // the text the reader shows: its own reading of the bytes
 };
 
 // Each reader gets the picture with a white quiet zone of 4 modules added,
@@ -22,8 +23,10 @@ struct Decoded {
 std::optional<Decoded> decodeWithZxing(const QImage& picture);
 std::optional<Decoded> decodeWithZbar(const QImage& picture);
 
-// What both readers read from a picture. Found only when each found a code
-// and both read the same bytes; otherwise why says what went wrong.
+// What both readers read from a picture. Found only when each found a code,
+// both read the same bytes, and each shows them as the text whose UTF-8
+// they are (what a person scanning the code sees); otherwise why says what
+// went wrong.
 struct ReadBack {
     std::optional<Decoded> decoded; // the bytes, with zxing's level
     QString why;

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "AnaForm.h"
+#include "Facts.h"
 #include "LimitedTextEdit.h"
-#include "Oracle.h"
 #include "PictureBox.h"
 #include "WindowRegistry.h"
 
@@ -43,7 +43,7 @@ struct Window {
             qFatal("main window never shown");
     }
 
-    void create(const QString& text, const QString& size = Oracle::Boyutlar.front().etiket)
+    void create(const QString& text, const QString& size = Facts::Boyutlar.front().etiket)
     {
         veri->setPlainText(text);
         boyut->setCurrentText(size);

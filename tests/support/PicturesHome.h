@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Oracle.h"
+#include "Facts.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -43,7 +43,7 @@ struct PicturesHome {
     }
 
     QString at(const QString& relative) const { return path + u'/' + relative; }
-    QString code(int n) const { return pictures + u'/' + Oracle::kayitAdi(n); }
+    QString code(int n) const { return pictures + u'/' + Facts::kayitAdi(n); }
 
     void put(const QString& relative, const QByteArray& bytes) const
     {

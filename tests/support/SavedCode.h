@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "ComparePictures.h"
 #include "Decoders.h"
 #include "DurableWrite.h"
 
@@ -46,7 +47,7 @@ inline void checkSavedCode(const QString& path, const QImage& shown, const QByte
 
     const QImage read = QImage::fromData(bytes, "PNG");
     QCOMPARE(read.size(), QSize(side, side));
-    QCOMPARE(read.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
+    TEKMIRA_COMPARE_PICTURES(read.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
     for (int y = 0; y < read.height(); ++y)
         for (int x = 0; x < read.width(); ++x) {
             const QRgb pixel = read.pixel(x, y) | 0xff000000;

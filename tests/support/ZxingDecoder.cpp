@@ -48,7 +48,7 @@ std::optional<Decoded> decodeWithZxing(const QImage& picture)
         return std::nullopt;
     const auto& bytes = result.bytes();
     return Decoded{QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
-                   QString::fromStdString(result.ecLevel())};
+                   QString::fromStdString(result.ecLevel()), QString::fromStdString(result.text())};
 }
 
 } // namespace Tekmira::Testing

@@ -10,14 +10,15 @@
 //       XDG_RUNTIME_DIR and TMPDIR name the drag folder's places, empty;
 //       PICTURES is the folder a save goes to. 0: each drag was refused,
 //       leaving nothing behind, or left the window system enough; and
-//       afterwards a drag, a new code and a save worked. 1-8: as said on
-//       standard error.
+//       afterwards a drag, a new code and a save worked; each drag was
+//       refused exactly while fewer than SurukleTaniticiPayi descriptors
+//       were free. 1-9: as said on standard error.
 //
 // 77: the open-file limit cannot be lowered here.
 #include "Decoders.h"
+#include "Facts.h"
 #include "FreeDescriptors.h"
 #include "KodSurukle.h"
-#include "Oracle.h"
 #include "RecordingWindow.h"
 #include "ScopedEnv.h"
 
@@ -76,7 +77,15 @@ int fewDescriptors(const QString& pictures)
             w->pressAndMove(w->onCode(), QPoint(farEnough(), 0));
             left = freeDescriptors();
         }
-        if (w->form->drags.size() == before) {
+        const bool started = w->form->drags.size() != before;
+        // The reserve holds exactly: one descriptor fewer and the drag would
+        // start without what it needs.
+        if (started != (spare >= SurukleTaniticiPayi))
+            return fail(9,
+                        started ? "a drag started with fewer descriptors free than it needs"
+                                : "a drag was refused with as many descriptors free as it needs",
+                        spare);
+        if (!started) {
             ++refused;
             if (left != spare)
                 return fail(1, "a refused drag kept descriptors", spare);
@@ -100,7 +109,7 @@ int fewDescriptors(const QString& pictures)
     const ReadBack read = decodeWithBoth(w->resim->image());
     if (!read || read->bytes != "yeni")
         return fail(7, "no new code", freeDescriptors());
-    if (w->save() != Oracle::kaydetmeBasarili(pictures))
+    if (w->save() != Facts::kaydetmeBasarili(pictures))
         return fail(8, "no save", freeDescriptors());
     return 0;
 }

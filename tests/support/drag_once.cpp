@@ -25,12 +25,12 @@
 #include "DragFolder.h"
 #include "FreeDescriptors.h"
 #include "KodSurukle.h"
+#include "OtherUser.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -54,7 +54,7 @@ int locksTried = 0;
 
 int unusable(const char* how, bool asNobody)
 {
-    if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+    if (asNobody && !BecomeNobody())
         return Unavailable;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const QString temp = qEnvironmentVariable("TMPDIR");

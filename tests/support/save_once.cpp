@@ -23,6 +23,7 @@
 #include "DurableWrite.h"
 #include "KareKod.h"
 #include "KodKaydet.h"
+#include "OtherUser.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -34,7 +35,6 @@
 #include <cstring>
 
 #include <dirent.h>
-#include <grp.h>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
         if (std::strcmp(option, "without-rights") == 0)
             became = giveUpCapabilities();
         else if (std::strcmp(option, "nobody") == 0)
-            became = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+            became = BecomeNobody();
         else if (std::strncmp(option, "times=", 6) == 0)
             times = std::atoi(option + 6);
         else if (std::strncmp(option, "file-size-limit=", 16) == 0)
