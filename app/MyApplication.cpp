@@ -197,7 +197,8 @@ void MyApplication::LoadQtTurkish()
     // Qt's own texts (the text box's and the scroll bar's menus, the key
     // names in them, what the controls tell a screen reader) in Turkish,
     // whatever the user's locale: the program speaks Turkish only. Without
-    // the translations (the package depends on them) Qt's English stays.
+    // the translations (the package only recommends them) Qt's English stays,
+    // and nothing is said: their absence is no fault.
     static const bool loaded = [] {
         auto* turkish = new QTranslator(QCoreApplication::instance());
         if (turkish->load(QStringLiteral("qtbase_tr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

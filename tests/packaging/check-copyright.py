@@ -5,7 +5,9 @@
 (machine-readable, DEP-5) says of every file of SOURCE what the file says
 of itself (its SPDX lines, or its .license file beside it, as `reuse spdx`
 reads them): the same licence and the same holders and years. Every
-stanza names a file, and every licence it names has its text."""
+stanza names a file, and every licence it names has its text: Expat's is
+LICENSES/MIT.txt, and a file under another wording of the MIT licence
+(Debian's name MIT) holds that wording itself, whole."""
 import fnmatch
 import os
 import re
@@ -14,8 +16,11 @@ import subprocess
 import sys
 import tempfile
 
-# SPDX's names as Debian's copyright format spells them.
+# SPDX's names as Debian's copyright format spells them. SPDX's MIT takes
+# in a wording with "(including the next paragraph)" too, which Debian
+# tells apart from Expat's as MIT.
 DEBIAN_NAMES = {"MIT": "Expat"}
+WORDINGS = {"Expat": {"Expat", "MIT"}}
 
 
 def fail(message):
@@ -100,7 +105,7 @@ def main(source, copyright_file):
         used.add(match)
         stanza = files[match]
         said = stanza["License"].split("\n")[0]
-        if said != licence:
+        if said not in WORDINGS.get(licence, {licence}):
             fail(f"{path} is {licence} by its own lines, {said} by {copyright_file}")
         said_held = {line.strip() for line in stanza["Copyright"].split("\n") if line.strip()}
         if said_held != held:
@@ -121,6 +126,17 @@ def main(source, copyright_file):
         said = "\n".join("" if line == "." else line for line in texts[debian].split("\n")[1:])
         if said.split() != kept.split():
             fail(f"{copyright_file}'s text of {debian} is not LICENSES/{spdx}.txt")
+    # Another wording of MIT is the one its files hold, notice and all.
+    if "MIT" in texts:
+        wording = " ".join(line for line in texts["MIT"].split("\n")[1:] if line != ".").split()
+        for stanza in files:
+            if stanza["License"].split("\n")[0] != "MIT":
+                continue
+            for path in facts:
+                if any(fnmatch.fnmatchcase(path, pattern) for pattern in stanza["Files"].split()):
+                    with open(os.path.join(source, path), encoding="utf-8") as text:
+                        if " ".join(wording) not in " ".join(text.read().split()):
+                            fail(f"{path} does not hold the wording of MIT that {copyright_file} gives it")
     print(f"{copyright_file} agrees with the {len(facts)} files' own licence and copyright lines")
 
 

@@ -48,7 +48,8 @@ echo "A fresh copy made $(basename "$deb")"
 # (the README's other route) into a scratch root.
 dpkg-deb -x "$deb" "$scratch/unpacked"
 bash "$here/check-tree.sh" "$scratch/unpacked" /usr "$id" package >/dev/null
-(cd "$first" && cmake --build --preset default --target tekmira >"$scratch/build.log" 2>&1) \
+(cd "$first" && cmake --preset default -DBUILD_TESTING=OFF -DTEKMIRA_BUILD_BENCH=OFF \
+    && cmake --build --preset default --target tekmira) >"$scratch/build.log" 2>&1 \
     || { tail -n 40 "$scratch/build.log" >&2; fail "building the program in the fresh copy"; }
 DESTDIR=$scratch/installed cmake --install "$first/build/default" >/dev/null \
     || fail "cmake --install of the fresh copy's build"

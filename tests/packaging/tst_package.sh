@@ -21,6 +21,13 @@ arch=$(dpkg --print-architecture)
 debian_version=$(sed -n 's/^Version: //p' "$changes")
 # The upstream version is the project's, with a Debian revision after it.
 [[ $debian_version == "$version"-* ]] || fail "the package's version $debian_version is not $version with a revision"
+# Each numbered Debian release's build has a version of its own, so that one
+# apt repository holds the packages of 12 and 13 side by side.
+# shellcheck source=/dev/null # the running system's
+release=$(. /etc/os-release && echo "${VERSION_ID:-}")
+if [[ -n $release ]]; then
+    [[ $debian_version == *"~deb${release}u1" ]] || fail "the package's version $debian_version does not end in ~deb${release}u1"
+fi
 deb=$made/tekmira_${debian_version}_$arch.deb
 [[ -f $deb ]] || fail "no $(basename "$deb") beside $(basename "$changes")"
 
@@ -32,17 +39,19 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ -n $(field Description) ]] || fail "no Description"
 depends=$(field Depends)
 echo "Depends: $depends"
-# The libraries the program links, each by its Debian runtime package, and
-# the Turkish translations of Qt it loads.
+# The libraries the program links, each by its Debian runtime package.
 names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
 # Debian 13 renamed those whose ABI changed with the 64-bit time_t to
 # NAMEt64 (libqt6core6t64).
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqrencode4 libc6 libstdc++6 qt6-translations-l10n; do
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqrencode4 libc6 libstdc++6; do
     grep -Eq "^${needed//+/\\+}(t64)?\$" <<<"$names" || fail "Depends lacks $needed"
 done
 
+# Qt's Turkish texts are wanted, not needed: without them Qt's own texts
+# stay English.
+grep -Fxq qt6-translations-l10n <<<"$names" && fail "Depends holds qt6-translations-l10n, which the program can do without"
 recommends=$(tr ',' '\n' <<<"$(field Recommends)" | sed 's/^ *//; s/[ (].*//')
-for wanted in fonts-dejavu-core qt6-wayland; do
+for wanted in fonts-dejavu-core qt6-translations-l10n qt6-wayland; do
     grep -Fxq "$wanted" <<<"$recommends" || fail "Recommends lacks $wanted: $(field Recommends)"
 done
 
@@ -50,19 +59,17 @@ done
 # ones and the upload itself. Its errors and warnings fail the package; its
 # informational and pedantic notes are shown only.
 command -v lintian >/dev/null || fail "lintian is not installed"
-# An older lintian than the package's policy version (Debian 12's knows
-# policy up to 4.6.2) warns only that it does not know that version: that
-# one tag is let through there, and only there.
-suppressed=()
+linted=0 suppress=()
+# A lintian older than the package's Standards-Version (Debian 12's knows
+# 4.6.2) warns only that it cannot check it; a newer one checks it.
 standards=$(sed -n 's/^Standards-Version: //p' "$made"/tekmira_*.dsc)
 known=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["releases"][0]["version"])' \
-    /usr/share/lintian/data/debian-policy/releases.json)
-if dpkg --compare-versions "$standards" gt "$known"; then
-    echo "lintian knows policy up to $known, older than the package's $standards: newer-standards-version let through"
-    suppressed=(--suppress-tags newer-standards-version)
+    /usr/share/lintian/data/debian-policy/releases.json) || fail "lintian's list of policy releases cannot be read"
+if dpkg --compare-versions "${known%.0}" lt "$standards"; then
+    echo "lintian knows Standards-Version $known, the package follows $standards: newer-standards-version is not counted"
+    suppress=(--suppress-tags newer-standards-version)
 fi
-linted=0
-report=$(lintian --fail-on error,warning --display-info --pedantic "${suppressed[@]}" "$changes" 2>&1) || linted=$?
+report=$(lintian --fail-on error,warning --display-info --pedantic "${suppress[@]}" "$changes" 2>&1) || linted=$?
 grep -v '^running with root privileges' <<<"$report" || true
 [[ $linted -eq 0 ]] || fail "lintian (exit $linted): errors or warnings above"
 # Two of its notes are ours to keep away: the binary bound lazily, and the
