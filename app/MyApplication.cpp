@@ -4,6 +4,7 @@
 
 #include "AccessibilityBus.h"
 #include "AnaForm.h"
+#include "BlockingFiles.h"
 #include "EndingSignals.h"
 #include "GtkBridgeOff.h"
 #include "HeldErrors.h"
@@ -80,6 +81,9 @@ int run(int argc, char** argv, int& caught)
     int qtArgc = argc > 0 ? 1 : 0;
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     qtHandler = qInstallMessageHandler(onMessage);
+    // Before the start bound: a wait here is no display's.
+    BlockingFiles::keepComposeTableReadable();
+    BlockingFiles::loadFonts();
     std::optional<HeldErrors> held(std::in_place);
     starting = &*held;
     held->giveUpAfter(PlatformSeconds, noPlatformLine());

@@ -800,6 +800,44 @@ def test_hostile_text_client(x11):
     check(s.decode(saved) == "ax\U0001F600b".encode(), "the saved code does not read what the box holds")
 
 
+
+def plant_fifo(s, *parts):
+    """A FIFO in the session's home, owned by whoever runs the program:
+    nobody ever writes to it, so a read of it waits for good."""
+    path = os.path.join(s.home, *parts)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    os.mkfifo(path)
+    if s.user:
+        for name in (os.path.dirname(path), path):
+            os.chown(name, s.uid, s.gid)
+    return path
+
+
+def test_fifo_among_fonts(x11):
+    """A FIFO among the user's fonts: the start still shows the window,
+    with the fonts fontconfig finds beside it, and the program works."""
+    s = x11
+    plant_fifo(s, ".local", "share", "fonts", "bozuk.ttf")
+    plant_fifo(s, ".local", "share", "fonts", "alt", "bozuk.otf")
+    s.start()
+    main = Main(s)
+    main.create("yazı tipi")
+    check(s.decode(save(s, main, 1)) == "yazı tipi".encode(), "the saved code")
+
+
+def test_compose_file_a_fifo(x11):
+    """The user's compose file a FIFO: the first key, which makes Qt read
+    the compose table, still types, and so does the next."""
+    s = x11
+    plant_fifo(s, ".config", "XCompose")
+    s.start()
+    main = Main(s)
+    x, y, w, h = s.on_screen(main.veri)
+    s.click(x + w // 2, y + h // 2)
+    wait_for("the data box to take the focus", lambda: "focused" in states(main.veri))
+    s.key("k", "l")
+    wait_for("the keys typed in the data box", lambda: main.veri.queryText().getText(0, -1) == "kl")
+
 def test_frames(xfwm4):
     """What a window manager that honours the Motif hints (xfwm4) allows."""
     s = xfwm4
