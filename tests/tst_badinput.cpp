@@ -8,6 +8,7 @@
 #include "Oracle.h"
 #include "StatusLabel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -21,8 +22,9 @@ namespace {
 // How the text reaches the data box.
 // Document: written into the document itself, round the box's own ways
 // in, as undo and redo do; Parted: so written, and then its first
-// character taken out again, half a pair for an emoji.
-enum class Route { Paste, InputMethod, Typed, Drop, Document, Parted };
+// character taken out again, half a pair for an emoji; Accessible: written
+// through the box's accessible text, as a screen reader writes.
+enum class Route { Paste, InputMethod, Typed, Drop, Document, Parted, Accessible };
 
 const QString EmptyMessage = Oracle::VeriBos;
 
@@ -84,8 +86,16 @@ void TestBadInput::badTextNeverBreaksTheWindow_data()
     const QString linesHeld = repeated(QStringLiteral("satır\n"), 2 * limit).left(limit);
     QTest::addRow("1 MiB of CR LF lines") << lines << Route::Paste << largest << linesHeld << QByteArray();
 
+    // A NUL ends the text for a screen reader and for what is said of the
+    // code; it never enters, whichever way it comes.
     const QString nul = QString(QChar(u'a')) + QChar(0) + u'b';
-    QTest::addRow("NUL") << nul << Route::Paste << smallest << nul << QByteArray("a\0b", 3);
+    for (const auto& [name, route] :
+         {std::pair("pasted", Route::Paste), std::pair("from an input method", Route::InputMethod),
+          std::pair("typed", Route::Typed), std::pair("dropped", Route::Drop),
+          std::pair("into the document", Route::Document), std::pair("through the accessible text", Route::Accessible)})
+        QTest::addRow("NUL, %s", name) << nul << route << smallest << "ab" << QByteArray("ab");
+    QTest::addRow("NULs only") << QString(3, QChar(0)) << Route::Paste << smallest << QString()
+                               << QStringLiteral("önce").toUtf8();
     QTest::addRow("tab") << "a\tb" << Route::Paste << smallest << "a\tb" << QByteArray("a\tb");
     QTest::addRow("CR LF") << "a\r\nb" << Route::Paste << smallest << "a\nb" << QByteArray("a\nb");
     QTest::addRow("lone CR") << "a\rb" << Route::Paste << smallest << "a\nb" << QByteArray("a\nb");
@@ -159,6 +169,9 @@ void TestBadInput::badTextNeverBreaksTheWindow()
     case Route::Drop:
         dropText(w.veri, entered);
         break;
+    case Route::Accessible:
+        QAccessible::queryAccessibleInterface(w.veri)->editableTextInterface()->insertText(0, entered);
+        break;
     case Route::Document:
     case Route::Parted: {
         QTextCursor cursor(w.veri->document());
@@ -175,7 +188,7 @@ void TestBadInput::badTextNeverBreaksTheWindow()
     QVERIFY(w.veri->text() == held); // QCOMPARE would print a megabyte
     // Taken out before the document sees it, on the box's own ways in: the
     // change keeps its undo step.
-    if (route != Route::Document && route != Route::Parted && !held.isEmpty())
+    if (route != Route::Document && route != Route::Parted && route != Route::Accessible && !held.isEmpty())
         QVERIFY(w.veri->document()->isUndoAvailable());
 
     QTest::mouseClick(w.olustur, Qt::LeftButton);
@@ -192,6 +205,9 @@ void TestBadInput::badTextNeverBreaksTheWindow()
                          : code.isNull() ? Oracle::ResimBos
                                          : w.resim->accessibleDescription();
     QCOMPARE(static_cast<StatusLabel*>(w.durum)->spokenMessage(), said);
+    // What a screen reader reads of the box is what it holds.
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(w.veri);
+    QVERIFY(box->textInterface()->text(0, box->textInterface()->characterCount()) == held);
 
     // Still working: the next Create draws its code.
     w.create(QStringLiteral("abc"), size);

@@ -8,7 +8,9 @@ as a screen reader drives it, and with real input where the bus cannot act.
 import json
 import os
 import re
+import select
 import subprocess
+import time
 import urllib.parse
 
 import pytest
@@ -837,6 +839,102 @@ def test_compose_file_a_fifo(x11):
     wait_for("the data box to take the focus", lambda: "focused" in states(main.veri))
     s.key("k", "l")
     wait_for("the keys typed in the data box", lambda: main.veri.queryText().getText(0, -1) == "kl")
+
+
+# How soon a window that another program cannot hold answers again: well
+# past the program's own wait for the other program (a second), well short
+# of Qt's X11 wait for an answer (five seconds, twice for a paste).
+ANSWERS_WITHIN = 4
+
+
+def focus_data_box(s, main):
+    """Clicks into the data box; returns the point clicked."""
+    x, y, w, h = s.on_screen(main.veri)
+    point = x + w // 2, y + h // 2
+    s.click(*point)
+    wait_for("the data box to take the focus", lambda: "focused" in states(main.veri))
+    return point
+
+
+def read_line(process, what, timeout):
+    """The next line process says, within timeout seconds."""
+    ready, _, _ = select.select([process.stdout], [], [], timeout)
+    check(ready, f"no word from {what} within {timeout} s")
+    return process.stdout.readline().decode().strip()
+
+
+def expect_answering(s, main, held):
+    """A key typed now is in the box, after what it held, soon: a question
+    to a window that is held waits for it, and its answer comes too late."""
+    deadline = time.monotonic() + ANSWERS_WITHIN
+    s.key("x")
+    wait_for("the window to answer a key", lambda: main.veri.queryText().getText(0, -1) == held + "x",
+             timeout=ANSWERS_WITHIN)
+    check(time.monotonic() < deadline, f"the window held the key for more than {ANSWERS_WITHIN} s")
+
+
+@pytest.mark.parametrize("how", ["ctrl_v", "menu", "middle_button"])
+def test_mute_clipboard_owner(x11, mute_owner, how):
+    """Another program owns the clipboard (or the primary selection) and
+    never answers: Ctrl+V, the data box's menu and the middle button do not
+    hold the window, and nothing is pasted."""
+    s = x11
+    s.start()
+    main = Main(s)
+    point = focus_data_box(s, main)
+    owner = s.spawn("tekmira_muteowner", [mute_owner, "select", "PRIMARY" if how == "middle_button" else "CLIPBOARD"],
+                    stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    check(read_line(owner, "the clipboard's owner", 10) == "ok", "the clipboard's owner did not take it")
+    if how == "ctrl_v":
+        s.key("ctrl+v")
+    elif how == "menu":
+        s.click(*point, button=3)
+        # Closes the menu (its Paste off: there is nothing to paste).
+        s.key("Escape")
+    else:
+        s.click(*point, button=2)
+    expect_answering(s, main, "")
+    s.stop(owner)
+
+
+def test_paste_from_other_program(x11):
+    """Text another program holds on the clipboard (xclip, which answers)
+    is pasted with Ctrl+V, without the NUL in it: what the box shows, what
+    a screen reader hears and what the code holds stay the same."""
+    s = x11
+    s.start()
+    main = Main(s)
+    focus_data_box(s, main)
+    owner = s.spawn("xclip", ["xclip", "-selection", "clipboard", "-i", "-quiet"], stdin=subprocess.PIPE)
+    owner.stdin.write("ab\0cd ı".encode())
+    owner.stdin.close()
+    wait_for("xclip to own the clipboard",
+             lambda: run(["xclip", "-selection", "clipboard", "-o"], s.env, timeout=10).stdout == "ab\0cd ı".encode())
+    s.key("ctrl+v")
+    wait_for("the pasted text", lambda: main.veri.queryText().getText(0, -1) == "abcd ı")
+    press(main.olustur)
+    check(s.decode(save(s, main, 1)) == "abcd ı".encode(), "the saved code does not read what the box holds")
+    s.stop(owner)
+
+def test_unasked_drop(x11, mute_owner):
+    """Another program drops text on the window (XdndEnter, XdndPosition,
+    XdndDrop) and never hands it over, again and again: each drop is over
+    soon, with nothing dropped, and the window answers between them."""
+    s = x11
+    s.start()
+    main = Main(s)
+    x, y = focus_data_box(s, main)
+    owner = s.spawn("tekmira_muteowner", [mute_owner, "drop", str(s.x_window(MAIN)), str(x), str(y)],
+                    stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    held = ""
+    for _ in range(3):
+        owner.stdin.write(b"drop\n")
+        owner.stdin.flush()
+        check(read_line(owner, "the window, done with the drop", ANSWERS_WITHIN) == "finished",
+              "the dropping program says no more")
+        expect_answering(s, main, held)
+        held += "x"
+    s.stop(owner)
 
 def test_frames(xfwm4):
     """What a window manager that honours the Motif hints (xfwm4) allows."""
