@@ -803,6 +803,46 @@ def test_hostile_text_client(x11):
 
 
 
+@pytest.mark.parametrize("held", ["abcdefg", "ab\n"], ids=["one_line", "line_break_last"])
+def test_caret_extents(x11, held):
+    """A screen reader asks where the character at the caret is, with the
+    caret at the end of the text: the answer is the caret's place (after
+    the last character, or at the start of the line a line break opens),
+    in the screen's and the window's coordinates, and nothing goes to
+    standard error, however often it asks."""
+    s = x11
+    s.start()
+    main = Main(s)
+    main.type(held)
+    text = main.veri.queryText()
+    for coordinates in (0, 1):
+        first = text.getCharacterExtents(0, coordinates)
+        before = text.getCharacterExtents(len(held) - 1, coordinates)
+        for _ in range(50):
+            caret = text.getCharacterExtents(len(held), coordinates)
+        x, y, w, h = caret
+        check(h > 0, f"no caret's place in coordinates {coordinates}: {caret}")
+        if held.endswith("\n"):
+            check(y >= first[1] + first[3] and abs(x - first[0]) <= 2,
+                  f"the caret {caret} is not at the start of the line after {first}")
+        else:
+            # On the last character's line (Qt's character boxes are the
+            # font's height, the caret the line's), at its right edge.
+            check(y < before[1] + before[3] and y + h > before[1]
+                  and before[0] + before[2] - 2 <= x <= before[0] + before[2] + 2,
+                  f"the caret {caret} is not just after the last character {before}")
+    window = text.getCharacterExtents(len(held), 1)
+    screen = text.getCharacterExtents(len(held), 0)
+    check(screen[0] - window[0] == first_of(text, 0)[0] - first_of(text, 1)[0],
+          f"the window's coordinates {window} are not the screen's {screen} less the window's place")
+    with open(s.log_files["tekmira"], errors="replace") as log:
+        said = log.read()
+    check("out of range" not in said, f"the program said on standard error: {said[-500:]}")
+
+
+def first_of(text, coordinates):
+    return text.getCharacterExtents(0, coordinates)
+
 def plant_fifo(s, *parts):
     """A FIFO in the session's home, owned by whoever runs the program:
     nobody ever writes to it, so a read of it waits for good."""
