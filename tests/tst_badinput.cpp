@@ -22,9 +22,12 @@ namespace {
 // How the text reaches the data box.
 // Document: written into the document itself, round the box's own ways
 // in, as undo and redo do; Parted: so written, and then its first
-// character taken out again, half a pair for an emoji; Accessible: written
-// through the box's accessible text, as a screen reader writes.
-enum class Route { Paste, InputMethod, Typed, Drop, Document, Parted, Accessible };
+// character taken out again, half a pair for an emoji; PartedAfter: so
+// written, and its second character taken out, the second half of an
+// emoji, leaving the first before the removal; Accessible: written through
+// the box's accessible text, as a screen reader writes; OneKey: one key
+// whose text is all of it, as a compose sequence gives.
+enum class Route { Paste, InputMethod, Typed, Drop, Document, Parted, PartedAfter, Accessible, OneKey };
 
 const QString EmptyMessage = Oracle::VeriBos;
 
@@ -111,8 +114,12 @@ void TestBadInput::badTextNeverBreaksTheWindow_data()
     QTest::addRow("lone high surrogate, dropped") << high << Route::Drop << smallest << "ab" << QByteArray("ab");
     QTest::addRow("lone high surrogate, into the document")
         << high << Route::Document << smallest << "ab" << QByteArray("ab");
+    QTest::addRow("lone high surrogate in one key's text")
+        << high << Route::OneKey << smallest << "ab" << QByteArray("ab");
     QTest::addRow("pair parted in the document")
         << QStringLiteral("\U0001F600z") << Route::Parted << smallest << "z" << QByteArray("z");
+    QTest::addRow("pair parted at its second half")
+        << QStringLiteral("y\U0001F600z") << Route::PartedAfter << smallest << "yz" << QByteArray("yz");
     const QString low = QString(QChar(0xDC00)) + u'z';
     QTest::addRow("lone low surrogate") << low << Route::Paste << smallest << "z" << QByteArray("z");
     // Whole pairs stay, beside the halves that go.
@@ -169,16 +176,21 @@ void TestBadInput::badTextNeverBreaksTheWindow()
     case Route::Drop:
         dropText(w.veri, entered);
         break;
+    case Route::OneKey:
+        QTest::sendKeyEvent(QTest::Click, w.veri, Qt::Key_unknown, entered, Qt::NoModifier);
+        break;
     case Route::Accessible:
         QAccessible::queryAccessibleInterface(w.veri)->editableTextInterface()->insertText(0, entered);
         break;
     case Route::Document:
-    case Route::Parted: {
+    case Route::Parted:
+    case Route::PartedAfter: {
         QTextCursor cursor(w.veri->document());
         cursor.insertText(entered);
-        if (route == Route::Parted) {
-            cursor.setPosition(0);
-            cursor.setPosition(1, QTextCursor::KeepAnchor);
+        if (route != Route::Document) {
+            const int at = route == Route::Parted ? 0 : 2;
+            cursor.setPosition(at);
+            cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
         }
         break;
@@ -188,8 +200,18 @@ void TestBadInput::badTextNeverBreaksTheWindow()
     QVERIFY(w.veri->text() == held); // QCOMPARE would print a megabyte
     // Taken out before the document sees it, on the box's own ways in: the
     // change keeps its undo step.
-    if (route != Route::Document && route != Route::Parted && route != Route::Accessible && !held.isEmpty())
+    const bool aroundTheBox = route == Route::Document || route == Route::Parted || route == Route::PartedAfter
+                              || route == Route::Accessible;
+    if (!aroundTheBox && !held.isEmpty())
         QVERIFY(w.veri->document()->isUndoAvailable());
+    // Undo never brings back what was taken out: a change the box took
+    // back in part has no undo step left (the menu offers no Undo that
+    // would do nothing), and Ctrl+Z changes nothing.
+    if (aroundTheBox && w.veri->text() != entered) {
+        QVERIFY(!w.veri->document()->isUndoAvailable());
+        QTest::keyClick(w.veri, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(w.veri->text() == held);
+    }
 
     QTest::mouseClick(w.olustur, Qt::LeftButton);
     if (code.isNull()) {
