@@ -626,14 +626,16 @@ def sway_on_top(s):
 
 
 @pytest.mark.needs("seat")
+@pytest.mark.parametrize("key", ["ctrl+Return", "F1", "ctrl+s", "shift+a", "F12"])
 @pytest.mark.parametrize("kind", ["x11", "xfwm4", "weston", "sway"])
-def test_key_on_blocked_main(request, kind, maker):
+def test_key_on_blocked_main(request, kind, key, maker):
     """The window manager gives the blocked main window the focus, with no
     input of the user's, and keeps it there when the program hands it on
     to the capacity window; the user's next key there brings the capacity
     window back, on top and with the focus, and the main window does not
-    act on the key (Ctrl+Return, Create). On X11 the window comes on top as
-    well; sway focuses it where it is."""
+    act on the key (Ctrl+Return is Create). Any key does: one of the
+    program's own (F1, Ctrl+S), a capital letter, the last function key.
+    On X11 the window comes on top as well; sway focuses it where it is."""
     s = request.getfixturevalue(kind)
     _, title, _, _ = info("capacity", maker)
     s.start()
@@ -653,8 +655,8 @@ def test_key_on_blocked_main(request, kind, maker):
         print(f"{s.kind}: {title} took the focus back without a key")
     else:
         print(f"{s.kind}: the main window keeps the focus till a key")
-    s.key("ctrl+Return")
-    wait_for(f"{title} back with the focus after a key on the main window", lambda: holds_focus(s, title))
+    s.key(key)
+    wait_for(f"{title} back with the focus after {key} on the main window", lambda: holds_focus(s, title))
     if s.server != X11:
         wait_for(f"{title} with the keyboard", lambda: compositors.keyboard_focus(s) == title)
         # Sway gives an activated window the focus, but raises none: no
