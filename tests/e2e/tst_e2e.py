@@ -978,6 +978,70 @@ def test_unasked_drop(x11, mute_owner):
         held += "x"
     s.stop(owner)
 
+
+def watch(s, xwatch, *args):
+    """tekmira_xwatch in one of its watching modes, started and listening."""
+    watcher = s.spawn("tekmira_xwatch", [xwatch, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    read_line(watcher, "the watcher", 10)
+    return watcher
+
+
+def line_where(process, what, test, timeout=10):
+    """The first line process says from now on that passes test, within
+    timeout seconds."""
+    end = time.monotonic() + timeout
+    while True:
+        line = read_line(process, what, max(0.0, end - time.monotonic()))
+        print(f"{what}: {line}")
+        if test(line):
+            return line
+
+
+@pytest.mark.parametrize("which", ["main", "capacity"])
+def test_full_screen_undone(x11, xwatch, which, maker):
+    """The window manager makes a window full screen (a pager, a key of
+    its own asks): the window goes back at once to its size."""
+    s = x11
+    s.start()
+    main = Main(s)
+    title = MAIN
+    if which != "main":
+        _, title = open_info(s, main, which, maker)[0], info(which, maker)[1]
+        s.wait_shown(title)
+    wid = s.x_window(title)
+    _, _, width, height = s.x_geometry(wid)
+    state = watch(s, xwatch, "property", str(wid), "_NET_WM_STATE")
+    run([xwatch, "ask-state", str(wid), "_NET_WM_STATE_FULLSCREEN"], s.env)
+    line_where(state, "the window manager's full screen", lambda line: "FULLSCREEN" in line)
+    line_where(state, "the full screen undone", lambda line: "FULLSCREEN" not in line)
+    wait_for(f"{title} at its size again", lambda: s.x_geometry(wid)[2:] == (width, height))
+    s.stop(state)
+
+
+def test_information_window_minimise_undone(x11, xwatch, drop_target, maker):
+    """The window manager minimises the open capacity window while another
+    program has the focus, so nothing brings it back by the focus: it comes
+    back at once all the same, and the main window stays blocked."""
+    s = x11
+    s.start()
+    main = Main(s)
+    _, title, _, _ = info("capacity", maker)
+    open_info(s, main, "capacity", maker)
+    s.wait_shown(title)
+    wid = s.x_window(title)
+    other = start_drop_target(s, drop_target, os.path.join(s.root, "dropped"))
+    s.xdotool("windowactivate", s.x_window("drop-target"))
+    wait_for(f"{title} without the focus", lambda: not holds_focus(s, title))
+    state = watch(s, xwatch, "property", str(wid), "WM_STATE")
+    s.xdotool("windowminimize", wid)
+    # ICCCM's states: 1 normal, 3 iconic.
+    line_where(state, "the window minimised", lambda line: line.split()[1:2] == ["3"])
+    line_where(state, "the window back", lambda line: line.split()[1:2] == ["1"])
+    wait_for(f"{title} showing", lambda: "showing" in states(s.window(title)))
+    expect_main_blocked(s, main)
+    s.stop(state)
+    s.stop(other)
+
 def test_frames(xfwm4):
     """What a window manager that honours the Motif hints (xfwm4) allows."""
     s = xfwm4
