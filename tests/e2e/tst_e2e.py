@@ -669,6 +669,45 @@ def test_key_on_blocked_main(request, kind, key, maker):
     check(main.status() == facts.READY, f"the blocked main window acted on the key: {main.status()!r}")
 
 
+
+def test_key_on_blocked_main_asks_once(x11, xwatch, maker):
+    """On X11 the capacity window asks the window manager for the focus
+    once for each key pressed while it is open, not again at each parent
+    the key goes up to. (Under xfwm4, which keeps the focus on the main
+    window till a key, Qt itself asks once more as the focus comes.)"""
+    s = x11
+    _, title, _, _ = info("capacity", maker)
+    s.start()
+    main = Main(s)
+    open_info(s, main, "capacity", maker)
+    s.wait_shown(title)
+    wait_for(f"{title} with the focus", lambda: holds_focus(s, title))
+    watcher = watch(s, xwatch, "activations")
+    capacity = int(s.x_window(title), 0)
+
+    def asked_since():
+        # Once the program answers on the bus again it has handled what
+        # came before; once the watcher is synced it has said all it saw.
+        main.status()
+        watcher.stdin.write(b"sync\n")
+        watcher.stdin.flush()
+        asked = []
+        while (line := read_line(watcher, "the watcher", 10)) != "synced":
+            asked.append(line)
+        return asked
+    # Keys without a modifier: a modifier is a key of its own.
+    for key in ("a", "F12"):
+        # Whether or not the window manager lets the capacity window have
+        # the focus back now, the key asks again.
+        s.xdotool("windowfocus", s.x_window(MAIN))
+        asked_since()
+        s.key(key)
+        more = asked_since()
+        check(more[:1] == [f"activate {capacity:#x}"], f"{key} asked for no focus: {more}")
+        more = more[1:]
+        check(not more, f"{key} asked for the focus again: {more}")
+    s.stop(watcher)
+
 def drag_path(s, main, target):
     """Places the main window and the target's apart; the pointer's way
     from the shown code onto the target."""

@@ -97,7 +97,9 @@ int main(int argc, char** argv)
         return 0;
     }
     xcb_atom_t watched = property ? atom(c, argv[3]) : XCB_ATOM_NONE;
-    const uint32_t mask = property ? XCB_EVENT_MASK_PROPERTY_CHANGE : XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    /* Qt asks with StructureNotify, pagers with SubstructureNotify. */
+    const uint32_t mask = property ? XCB_EVENT_MASK_PROPERTY_CHANGE
+                                   : XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
     if (property)
         say_property(c, window, watched, argv[3]);
