@@ -938,7 +938,9 @@ def focus_data_box(s, main):
 
 
 def read_line(process, what, timeout):
-    """The next line process says, within timeout seconds."""
+    """The next line process says, within timeout seconds. Its output is
+    unbuffered (bufsize=0): a buffered reader would take in lines that
+    select() then no longer sees."""
     ready, _, _ = select.select([process.stdout], [], [], timeout)
     check(ready, f"no word from {what} within {timeout} s")
     return process.stdout.readline().decode().strip()
@@ -964,7 +966,7 @@ def test_mute_clipboard_owner(x11, mute_owner, how):
     main = Main(s)
     point = focus_data_box(s, main)
     owner = s.spawn("tekmira_muteowner", [mute_owner, "select", "PRIMARY" if how == "middle_button" else "CLIPBOARD"],
-                    stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
     check(read_line(owner, "the clipboard's owner", 10) == "ok", "the clipboard's owner did not take it")
     if how == "ctrl_v":
         s.key("ctrl+v")
@@ -1006,7 +1008,7 @@ def test_unasked_drop(x11, mute_owner):
     main = Main(s)
     x, y = focus_data_box(s, main)
     owner = s.spawn("tekmira_muteowner", [mute_owner, "drop", str(s.x_window(MAIN)), str(x), str(y)],
-                    stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
     held = ""
     for _ in range(3):
         owner.stdin.write(b"drop\n")
@@ -1020,7 +1022,7 @@ def test_unasked_drop(x11, mute_owner):
 
 def watch(s, xwatch, *args):
     """tekmira_xwatch in one of its watching modes, started and listening."""
-    watcher = s.spawn("tekmira_xwatch", [xwatch, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    watcher = s.spawn("tekmira_xwatch", [xwatch, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
     read_line(watcher, "the watcher", 10)
     return watcher
 
