@@ -977,6 +977,9 @@ def test_mute_clipboard_owner(x11, mute_owner, how):
     else:
         s.click(*point, button=2)
     expect_answering(s, main, "")
+    # The menu's Paste is off; a paste says why nothing came.
+    check(main.status() == (facts.READY if how == "menu" else facts.TEXT_WITHHELD),
+          f"the status line after the refused paste: {main.status()!r}")
     s.stop(owner)
 
 
@@ -1017,6 +1020,7 @@ def test_unasked_drop(x11, mute_owner):
               "the dropping program says no more")
         expect_answering(s, main, held)
         held += "x"
+    check(main.status() == facts.TEXT_WITHHELD, f"the status line after the drops: {main.status()!r}")
     s.stop(owner)
 
 

@@ -42,6 +42,7 @@ const Text Texts[] = {
     {"HataOlustu", "ERROR", DurumMetni::HataOlustu},
     {"KaydetmeBasarili", "SAVED_PATTERN", DurumMetni::KaydetmeBasarili},
     {"KaydetmeBasarisiz", "SAVE_FAILED", DurumMetni::KaydetmeBasarisiz},
+    {"VeriAlinamadi", "TEXT_WITHHELD", DurumMetni::VeriAlinamadi},
     {"Surum", "VERSION", Version},
 };
 

@@ -239,6 +239,8 @@ void LimitedTextEdit::dragEnterEvent(QDragEnterEvent* event)
     // program's is asked once, as it comes in, not at each move.
     dragFromOutside_ = event->source() == nullptr;
     dragAnswers_ = !dragFromOutside_ || SelectionOwner::answers(SelectionOwner::Drop);
+    if (!dragAnswers_)
+        emit textWithheld();
     QPlainTextEdit::dragEnterEvent(event);
 }
 
@@ -256,7 +258,15 @@ void LimitedTextEdit::dropEvent(QDropEvent* event)
 
 void LimitedTextEdit::insertFromMimeData(const QMimeData* source)
 {
-    if (!source || !ownerAnswers(source) || !source->hasText())
+    if (!source)
+        return;
+    if (!ownerAnswers(source)) {
+        // A refused drag said so as it came in.
+        if (!dragFromOutside_)
+            emit textWithheld();
+        return;
+    }
+    if (!source->hasText())
         return;
     // The document keeps a CR LF pair as one line break.
     QString text = source->text();

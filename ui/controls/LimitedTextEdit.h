@@ -27,6 +27,11 @@ public:
     // toPlainText() it keeps no-break spaces as they are.
     QString text() const;
 
+signals:
+    // A paste or a drop from another program that does not answer brought
+    // nothing.
+    void textWithheld();
+
 protected:
     // Keys, pastes and commits are cut before they reach the document, so a
     // megabyte is never laid out only to be taken out again and typing at the
