@@ -73,8 +73,7 @@ int main(int argc, char** argv)
         printf("ok\n");
         fflush(stdout);
         char line[64];
-        while (fgets(line, sizeof line, stdin)) {
-        }
+        while (fgets(line, sizeof line, stdin)) {}
         return 0;
     }
     xcb_window_t target = (xcb_window_t)strtoul(argv[2], NULL, 0);
@@ -83,8 +82,8 @@ int main(int argc, char** argv)
     xcb_atom_t copy = atom(c, "XdndActionCopy"), finished = atom(c, "XdndFinished");
     char line[64];
     while (fgets(line, sizeof line, stdin)) {
-        const uint32_t entered[5] = {window, 5u << 24, atom(c, "text/plain;charset=utf-8"), atom(c, "UTF8_STRING"),
-                                     atom(c, "text/plain")};
+        const uint32_t entered[5]
+            = {window, 5u << 24, atom(c, "text/plain;charset=utf-8"), atom(c, "UTF8_STRING"), atom(c, "text/plain")};
         send(c, target, enter, entered);
         const uint32_t at[5] = {window, 0, (x << 16) | (y & 0xffff), XCB_CURRENT_TIME, copy};
         send(c, target, position, at);
