@@ -1020,6 +1020,14 @@ def test_unasked_drop(x11, mute_owner):
               "the dropping program says no more")
         expect_answering(s, main, held)
         held += "x"
+    # Dropped on again and again, the window is not held a second each
+    # time: a program that did not answer is not asked again for a while.
+    deadline = time.monotonic() + ANSWERS_WITHIN
+    for _ in range(8):
+        owner.stdin.write(b"drop\n")
+        check(read_line(owner, "the window, done with the drop", ANSWERS_WITHIN) == "finished",
+              "the dropping program says no more")
+    check(time.monotonic() < deadline, f"eight drops more held the window past {ANSWERS_WITHIN} s")
     check(main.status() == facts.TEXT_WITHHELD, f"the status line after the drops: {main.status()!r}")
     s.stop(owner)
 

@@ -10,11 +10,26 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace Tekmira::SelectionOwner {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long an owner that did not answer is taken at its silence: a
+// program that drops or offers again and again holds the window a second
+// in each such while, not a second each time.
+constexpr auto SilenceRemembered = std::chrono::seconds(10);
+
+// The owners that did not answer lately, by their window, with when.
+std::map<xcb_window_t, Clock::time_point>& silentOwners()
+{
+    static std::map<xcb_window_t, Clock::time_point> silent;
+    return silent;
+}
 
 struct Disconnect {
     void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
@@ -49,6 +64,10 @@ bool answers(QLatin1StringView selection)
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, name), nullptr), &std::free);
     if (!owner || owner->owner == XCB_WINDOW_NONE)
         return true;
+    std::map<xcb_window_t, Clock::time_point>& silent = silentOwners();
+    std::erase_if(silent, [](const auto& entry) { return Clock::now() - entry.second > SilenceRemembered; });
+    if (silent.contains(owner->owner))
+        return false;
     const xcb_setup_t* setup = xcb_get_setup(connection);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
     if (!screen)
@@ -58,7 +77,6 @@ bool answers(QLatin1StringView selection)
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_convert_selection(connection, window, name, targets, into, XCB_CURRENT_TIME);
     xcb_flush(connection);
-    using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(AnswerMilliseconds);
     for (;;) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
@@ -72,8 +90,10 @@ bool answers(QLatin1StringView selection)
         if (xcb_connection_has_error(connection))
             return true;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0)
+        if (left <= 0) {
+            silent[owner->owner] = Clock::now();
             return false;
+        }
         pollfd ready{xcb_get_file_descriptor(connection), POLLIN, 0};
         ::poll(&ready, 1, static_cast<int>(left));
     }

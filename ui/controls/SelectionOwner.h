@@ -21,7 +21,8 @@ inline constexpr int AnswerMilliseconds = 1000;
 // window's event loop held, twice for one paste; text is taken only from
 // an owner that answers. True where there is no X11 (Wayland reads a
 // clipboard through a pipe of its own) and where no program owns the
-// selection (the X server answers for it at once).
+// selection (the X server answers for it at once). An owner that did not
+// answer is not asked again for a while: false at once.
 bool answers(QLatin1StringView selection);
 
 } // namespace Tekmira::SelectionOwner
