@@ -9,9 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -141,6 +144,50 @@ void findFifos(const std::string& folder, int depth, std::set<std::pair<dev_t, i
     ::closedir(listing);
 }
 
+void interrupted(int)
+{
+}
+
+// While it lives, a wait of this thread's in open() or read() of a FIFO
+// ends within Period with EINTR (the handler has no SA_RESTART): FreeType
+// then takes the file for no font. A read of a plain file is not cut.
+class Interrupter {
+public:
+    static constexpr long Period = 200'000'000; // nanoseconds
+
+    Interrupter() noexcept
+    {
+        const int number = SIGRTMIN + 3;
+        struct sigaction action{};
+        action.sa_handler = &interrupted;
+        sigemptyset(&action.sa_mask);
+        // The handler stays: a signal still on its way as the timer goes
+        // must not end the program.
+        ::sigaction(number, &action, nullptr);
+        sigevent event{};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = number;
+        // glibc names the thread's field only from 2.35 on.
+        event._sigev_un._tid = ::gettid();
+        if (::timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0)
+            return;
+        armed_ = true;
+        const itimerspec every{{0, Period}, {0, Period}};
+        ::timer_settime(timer_, 0, &every, nullptr);
+    }
+    ~Interrupter()
+    {
+        if (armed_)
+            ::timer_delete(timer_);
+    }
+    Interrupter(const Interrupter&) = delete;
+    Interrupter& operator=(const Interrupter&) = delete;
+
+private:
+    timer_t timer_{};
+    bool armed_ = false;
+};
+
 } // namespace
 
 void keepComposeTableReadable()
@@ -175,19 +222,23 @@ void loadFonts()
     // never written to, so it stays empty, and FreeType takes no empty file
     // for a font.
     std::vector<int> held;
+    bool unheld = false;
     for (const std::string& fifo : fifos) {
         const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (writer >= 0)
             held.push_back(writer);
         else
-            std::fprintf(stderr,
-                         "%s yazı tipi klasöründe bir FIFO; yazı tipleri yüklenirken beklenebilir. / "
-                         "%s is a FIFO in a font folder; loading the fonts may wait on it.\n",
-                         fifo.c_str(), fifo.c_str());
+            unheld = true;
     }
+    // One that may not be written to (its mode, another's FIFO) is cut
+    // short instead, a fifth of a second each.
+    std::optional<Interrupter> interrupter;
+    if (unheld)
+        interrupter.emplace();
     // Builds the fonts and makes this the configuration every later call
     // of fontconfig's, Qt's included, uses.
     FcConfigSetCurrent(config);
+    interrupter.reset();
     FcConfigDestroy(config);
     for (const int writer : held)
         ::close(writer);

@@ -16,8 +16,10 @@ void keepComposeTableReadable();
 
 // Loads fontconfig's fonts with every FIFO in the font folders held open
 // for writing meanwhile: fontconfig's open then returns at once, and
-// FreeType refuses the empty file as no font. Qt's font database takes the
-// fonts loaded here. Before the application object is built.
+// FreeType refuses the empty file as no font. Where one cannot be opened
+// for writing, a timer signal cuts the wait on it short. Qt's font
+// database takes the fonts loaded here. Before the application object is
+// built.
 void loadFonts();
 
 } // namespace Tekmira::BlockingFiles

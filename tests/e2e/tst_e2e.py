@@ -908,6 +908,19 @@ def test_fifo_among_fonts(x11):
     check(s.decode(save(s, main, 1)) == "yazı tipi".encode(), "the saved code")
 
 
+def test_fifo_among_fonts_read_only(sway):
+    """A FIFO among the fonts that the user may not write to (mode 0444):
+    it cannot be held open as the scan meets it, so the scan's wait on it
+    is cut short, and the window shows. (On sway, which runs the program
+    as nobody when the tests run as root: root may write to any FIFO.)"""
+    s = sway
+    os.chmod(plant_fifo(s, ".local", "share", "fonts", "salt-okunur.ttf"), 0o444)
+    s.start()
+    main = Main(s)
+    main.create("yazı tipi")
+    check(s.decode(save(s, main, 1)) == "yazı tipi".encode(), "the saved code")
+
+
 def test_compose_file_a_fifo(x11):
     """The user's compose file a FIFO: the first key, which makes Qt read
     the compose table, still types, and so does the next."""
