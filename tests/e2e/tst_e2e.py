@@ -1058,6 +1058,7 @@ def line_where(process, what, test, timeout=10):
     end = time.monotonic() + timeout
     while True:
         line = read_line(process, what, max(0.0, end - time.monotonic()))
+        # In the test's output when it fails: what the watcher saw.
         print(f"{what}: {line}")
         if test(line):
             return line
