@@ -9,7 +9,9 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextCursor>
 
 #include <algorithm>
 #include <iterator>
@@ -24,6 +26,8 @@ constexpr QLatin1StringView ObjectsPath("/org/a11y/atspi/accessible");
 constexpr QLatin1StringView BridgeConnection("a11y");
 constexpr QLatin1StringView TextInterface("org.a11y.atspi.Text");
 constexpr QLatin1StringView EditableInterface("org.a11y.atspi.EditableText");
+// AT-SPI's coordinates from the top-left of the window, not the screen.
+constexpr uint WindowCoordinates = 1;
 
 // The arguments of a call that are offsets into the text: one on its own,
 // or a range from one to another. -1 where the call has none.
@@ -95,6 +99,16 @@ public:
                                                      QStringLiteral("%1 is not offered").arg(message.member())));
             return true;
         }
+        // Qt's bridge answers nothing at the caret's offset, the text's
+        // end, and says so on standard error at each asking.
+        if (interface == TextInterface && message.member() == QLatin1StringView("GetCharacterExtents")) {
+            if (const std::optional<QRect> caret = caretAt(message.path(), arguments->at(0).toInt(),
+                                                           arguments->size() > 1 ? arguments->at(1).toUInt() : 0)) {
+                connection.send(
+                    message.createReply(QVariantList{caret->x(), caret->y(), caret->width(), caret->height()}));
+                return true;
+            }
+        }
         if (*arguments == message.arguments())
             return bridge_->handleMessage(message, connection);
         QDBusMessage call = message;
@@ -107,11 +121,49 @@ private:
     // counts it.
     static QString textAt(const QString& path)
     {
+        QAccessibleInterface* object = objectAt(path);
+        QAccessibleTextInterface* text = object ? object->textInterface() : nullptr;
+        return text ? text->text(0, text->characterCount()) : QString();
+    }
+
+    // Where the caret stands at offset when that is the end of the text of
+    // the object the path names, in the bridge's coordinates: the screen's,
+    // or the window's (coordinates 1); nothing at any other offset.
+    static std::optional<QRect> caretAt(const QString& path, int offset, uint coordinates)
+    {
+        QAccessibleInterface* object = objectAt(path);
+        QAccessibleTextInterface* text = object ? object->textInterface() : nullptr;
+        if (!text || offset != text->characterCount())
+            return std::nullopt;
+        QRect caret;
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(object->object())) {
+            QTextCursor end(edit->document());
+            end.movePosition(QTextCursor::End);
+            const QRect inView = edit->cursorRect(end);
+            caret = QRect(edit->viewport()->mapToGlobal(inView.topLeft()), inView.size());
+        } else if (offset > 0) {
+            const QRect last = text->characterRect(offset - 1);
+            caret = QRect(last.left() + last.width(), last.top(), 0, last.height());
+        } else {
+            caret = QRect(object->rect().topLeft(), QSize(0, object->rect().height()));
+        }
+        if (coordinates == WindowCoordinates) {
+            // As the bridge counts window coordinates: from the accessible window above.
+            QAccessibleInterface* window = object;
+            while (window && window->role() != QAccessible::Window)
+                window = window->parent();
+            if (window)
+                caret.translate(-window->rect().topLeft());
+        }
+        return caret;
+    }
+
+    static QAccessibleInterface* objectAt(const QString& path)
+    {
         bool number = false;
         const auto id = QStringView(path).mid(ObjectsPath.size() + 1).toUInt(&number);
         QAccessibleInterface* object = number ? QAccessible::accessibleInterface(id) : nullptr;
-        QAccessibleTextInterface* text = object && object->isValid() ? object->textInterface() : nullptr;
-        return text ? text->text(0, text->characterCount()) : QString();
+        return object && object->isValid() ? object : nullptr;
     }
 
     QPointer<QDBusVirtualObject> bridge_;

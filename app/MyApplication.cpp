@@ -4,6 +4,7 @@
 
 #include "AccessibilityBus.h"
 #include "AnaForm.h"
+#include "BlockingFiles.h"
 #include "EndingSignals.h"
 #include "GtkBridgeOff.h"
 #include "HeldErrors.h"
@@ -102,6 +103,9 @@ int run(int argc, char** argv, int& caught)
         qtArgv[qtArgc++] = const_cast<char*>(chosenPlatform);
     }
     qtHandler = qInstallMessageHandler(onMessage);
+    // Before the start bound: a wait here is no display's.
+    BlockingFiles::keepComposeTableReadable();
+    BlockingFiles::loadFonts();
     std::optional<HeldErrors> held(std::in_place);
     starting = &*held;
     held->giveUpAfter(PlatformSeconds, noPlatformLine());

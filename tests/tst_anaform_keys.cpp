@@ -48,6 +48,7 @@ private slots:
     void createKeys();
     void saveKeyFollowsTheButton();
     void f1OpensTheCapacityWindow();
+    void f1HeldDownOpensItOnceLetGo();
     void escapeClosesTheInformationWindows_data();
     void escapeClosesTheInformationWindows();
 };
@@ -160,6 +161,34 @@ void TestAnaFormKeys::f1OpensTheCapacityWindow()
     QVERIFY(!opened->isVisible());
     // The text box took no key of its own.
     QCOMPARE(w.veri->text(), QString());
+}
+
+void TestAnaFormKeys::f1HeldDownOpensItOnceLetGo()
+{
+    // Held down, F1 repeats: each repeat comes as a release and a press
+    // marked as repeated. The window opens at the real release alone.
+    Window w;
+    QWidget* focus = w.veri;
+    w.focus(focus);
+    bool letGo = false;
+    bool openedWhenLetGo = false;
+    QDialog* opened = Testing::whileModal(
+        &w.form,
+        [&] {
+            QTest::keyPress(focus, Qt::Key_F1);
+            for (int repeat = 0; repeat < 3; ++repeat) {
+                QKeyEvent up(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier, QString(), true);
+                QApplication::sendEvent(focus, &up);
+                QKeyEvent down(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier, QString(), true);
+                QApplication::sendEvent(focus, &down);
+            }
+            letGo = true;
+            QTest::keyRelease(focus, Qt::Key_F1);
+        },
+        [&](QDialog*) { openedWhenLetGo = letGo; });
+    QVERIFY(opened);
+    QVERIFY(openedWhenLetGo);
+    QCOMPARE(opened->objectName(), QStringLiteral("Form"));
 }
 
 void TestAnaFormKeys::escapeClosesTheInformationWindows_data()

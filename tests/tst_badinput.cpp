@@ -7,6 +7,7 @@
 #include "MainWindowDriver.h"
 #include "StatusLabel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -20,8 +21,12 @@ namespace {
 // How the text reaches the data box.
 // Document: written into the document itself, round the box's own ways
 // in, as undo and redo do; Parted: so written, and then its first
-// character taken out again, half a pair for an emoji.
-enum class Route { Paste, InputMethod, Typed, Drop, Document, Parted };
+// character taken out again, half a pair for an emoji; PartedAfter: so
+// written, and its second character taken out, the second half of an
+// emoji, leaving the first before the removal; Accessible: written through
+// the box's accessible text, as a screen reader writes; OneKey: one key
+// whose text is all of it, as a compose sequence gives.
+enum class Route { Paste, InputMethod, Typed, Drop, Document, Parted, PartedAfter, Accessible, OneKey };
 
 const QString EmptyMessage = Facts::VeriBos;
 
@@ -78,8 +83,16 @@ void TestBadInput::badTextNeverBreaksTheWindow_data()
     const QString linesHeld = repeated(QStringLiteral("satır\n"), 2 * limit).left(limit);
     QTest::addRow("1 MiB of CR LF lines") << lines << Route::Paste << largest << linesHeld << QByteArray();
 
+    // A NUL ends the text for a screen reader and for what is said of the
+    // code; it never enters, whichever way it comes.
     const QString nul = QString(QChar(u'a')) + QChar(0) + u'b';
-    QTest::addRow("NUL") << nul << Route::Paste << smallest << nul << QByteArray("a\0b", 3);
+    for (const auto& [name, route] :
+         {std::pair("pasted", Route::Paste), std::pair("from an input method", Route::InputMethod),
+          std::pair("typed", Route::Typed), std::pair("dropped", Route::Drop),
+          std::pair("into the document", Route::Document), std::pair("through the accessible text", Route::Accessible)})
+        QTest::addRow("NUL, %s", name) << nul << route << smallest << "ab" << QByteArray("ab");
+    QTest::addRow("NULs only") << QString(3, QChar(0)) << Route::Paste << smallest << QString()
+                               << QStringLiteral("önce").toUtf8();
     QTest::addRow("tab") << "a\tb" << Route::Paste << smallest << "a\tb" << QByteArray("a\tb");
     QTest::addRow("CR LF") << "a\r\nb" << Route::Paste << smallest << "a\nb" << QByteArray("a\nb");
     QTest::addRow("lone CR") << "a\rb" << Route::Paste << smallest << "a\nb" << QByteArray("a\nb");
@@ -95,8 +108,12 @@ void TestBadInput::badTextNeverBreaksTheWindow_data()
     QTest::addRow("lone high surrogate, dropped") << high << Route::Drop << smallest << "ab" << QByteArray("ab");
     QTest::addRow("lone high surrogate, into the document")
         << high << Route::Document << smallest << "ab" << QByteArray("ab");
+    QTest::addRow("lone high surrogate in one key's text")
+        << high << Route::OneKey << smallest << "ab" << QByteArray("ab");
     QTest::addRow("pair parted in the document")
         << QStringLiteral("\U0001F600z") << Route::Parted << smallest << "z" << QByteArray("z");
+    QTest::addRow("pair parted at its second half")
+        << QStringLiteral("y\U0001F600z") << Route::PartedAfter << smallest << "yz" << QByteArray("yz");
     const QString low = QString(QChar(0xDC00)) + u'z';
     QTest::addRow("lone low surrogate") << low << Route::Paste << smallest << "z" << QByteArray("z");
     // Whole pairs stay, beside the halves that go.
@@ -153,13 +170,21 @@ void TestBadInput::badTextNeverBreaksTheWindow()
     case Route::Drop:
         dropText(w.veri, entered);
         break;
+    case Route::OneKey:
+        QTest::sendKeyEvent(QTest::Click, w.veri, Qt::Key_unknown, entered, Qt::NoModifier);
+        break;
+    case Route::Accessible:
+        QAccessible::queryAccessibleInterface(w.veri)->editableTextInterface()->insertText(0, entered);
+        break;
     case Route::Document:
-    case Route::Parted: {
+    case Route::Parted:
+    case Route::PartedAfter: {
         QTextCursor cursor(w.veri->document());
         cursor.insertText(entered);
-        if (route == Route::Parted) {
-            cursor.setPosition(0);
-            cursor.setPosition(1, QTextCursor::KeepAnchor);
+        if (route != Route::Document) {
+            const int at = route == Route::Parted ? 0 : 2;
+            cursor.setPosition(at);
+            cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
         }
         break;
@@ -169,8 +194,18 @@ void TestBadInput::badTextNeverBreaksTheWindow()
     QVERIFY(w.veri->text() == held); // QCOMPARE would print a megabyte
     // Taken out before the document sees it, on the box's own ways in: the
     // change keeps its undo step.
-    if (route != Route::Document && route != Route::Parted && !held.isEmpty())
+    const bool aroundTheBox = route == Route::Document || route == Route::Parted || route == Route::PartedAfter
+                              || route == Route::Accessible;
+    if (!aroundTheBox && !held.isEmpty())
         QVERIFY(w.veri->document()->isUndoAvailable());
+    // Undo never brings back what was taken out: a change the box took
+    // back in part has no undo step left (the menu offers no Undo that
+    // would do nothing), and Ctrl+Z changes nothing.
+    if (aroundTheBox && w.veri->text() != entered) {
+        QVERIFY(!w.veri->document()->isUndoAvailable());
+        QTest::keyClick(w.veri, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(w.veri->text() == held);
+    }
 
     QTest::mouseClick(w.olustur, Qt::LeftButton);
     if (code.isNull()) {
@@ -186,6 +221,9 @@ void TestBadInput::badTextNeverBreaksTheWindow()
                          : code.isNull() ? Facts::ResimBos
                                          : w.resim->accessibleDescription();
     QCOMPARE(static_cast<StatusLabel*>(w.durum)->spokenMessage(), said);
+    // What a screen reader reads of the box is what it holds.
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(w.veri);
+    QVERIFY(box->textInterface()->text(0, box->textInterface()->characterCount()) == held);
 
     // Still working: the next Create draws its code.
     w.create(QStringLiteral("abc"), size);

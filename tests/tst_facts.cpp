@@ -51,6 +51,7 @@ void TestFacts::programSaysWhatTheFactsSay_data()
     QTest::addRow("DurumMetni::KaydetmeBasarili")
         << DurumMetni::KaydetmeBasarili.arg(folder) << Facts::kaydetmeBasarili(folder);
     QTest::addRow("DurumMetni::KaydetmeBasarisiz") << DurumMetni::KaydetmeBasarisiz << Facts::KaydetmeBasarisiz;
+    QTest::addRow("DurumMetni::VeriAlinamadi") << DurumMetni::VeriAlinamadi << Facts::VeriAlinamadi;
 }
 
 void TestFacts::programSaysWhatTheFactsSay()
@@ -131,6 +132,7 @@ void TestFacts::endToEndSuiteReadsTheSame()
         {"ERROR", Facts::HataOlustu},
         {"SAVED_PATTERN", Facts::KaydetmeBasarili},
         {"SAVE_FAILED", Facts::KaydetmeBasarisiz},
+        {"TEXT_WITHHELD", Facts::VeriAlinamadi},
         {"VERSION", Facts::Surum},
     };
     for (const auto& [name, value] : texts)

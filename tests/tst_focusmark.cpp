@@ -7,8 +7,11 @@
 #include "FlatButton.h"
 #include "FocusLabel.h"
 #include "FocusMark.h"
+#include "LimitedTextEdit.h"
 #include "PictureBox.h"
 
+#include <QScreen>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,7 +19,9 @@ using namespace Tekmira;
 
 namespace {
 
-enum class Input { None, Click, Modifier, Key, ClickThenKey };
+// HelpKey and SaveKey are keys the window's shortcuts take (F1, Ctrl+S): no
+// control sees them.
+enum class Input { None, Click, Modifier, Key, ClickThenKey, HelpKey, SaveKey };
 
 // A window of the controls that draw their own mark, the first with the
 // focus as a window's first control has it when it opens.
@@ -26,9 +31,17 @@ struct Window {
     ClickLabel* link = new ClickLabel(&window);
     FocusLabel* text = new FocusLabel(&window);
     PictureBox* picture = new PictureBox(&window);
+    // Takes every letter itself: none goes on to the window.
+    LimitedTextEdit* box = new LimitedTextEdit(&window);
+    QShortcut* help = new QShortcut(QKeySequence(Qt::Key_F1), &window);
+    QShortcut* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &window);
+    int shortcutsTaken = 0;
 
     Window()
     {
+        for (QShortcut* shortcut : {help, save})
+            QObject::connect(shortcut, &QShortcut::activated, &window, [this] { ++shortcutsTaken; });
+        box->setGeometry(120, 110, 90, 40);
         button->setText(QStringLiteral("Hakkında"));
         button->setGeometry(10, 10, 75, 27);
         link->setText(QStringLiteral("daha fazla bilgi için tıklatın..."));
@@ -82,12 +95,29 @@ void give(Input input, QWidget* target)
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(2, 2));
         QTest::keyClick(target, Qt::Key_A);
         break;
+    case Input::HelpKey:
+        QTest::keyClick(target, Qt::Key_F1);
+        break;
+    case Input::SaveKey:
+        QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier);
+        break;
     }
 }
 
 QImage look(QWidget* control)
 {
     return control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The control as its window last put it on the screen: unlike look(), which
+// paints it anew, this changes only when the control is repainted.
+QImage onScreen(QWidget* control)
+{
+    const QPoint at = control->mapTo(control->window(), QPoint(0, 0));
+    return control->screen()
+        ->grabWindow(control->window()->winId(), at.x(), at.y(), control->width(), control->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -97,6 +127,7 @@ class TestFocusMark : public QObject {
 private slots:
     void keyboardShowsItMouseNever_data();
     void keyboardShowsItMouseNever();
+    void keyTheControlTakesShowsIt();
     void windowOpenedByAKeyShowsIt_data();
     void windowOpenedByAKeyShowsIt();
     void everyControlDrawsIt();
@@ -114,6 +145,8 @@ void TestFocusMark::keyboardShowsItMouseNever_data()
     QTest::newRow("a modifier alone") << Input::Modifier << false;
     QTest::newRow("a key that moves nothing") << Input::Key << true;
     QTest::newRow("a click, then a key") << Input::ClickThenKey << true;
+    QTest::newRow("F1, which a shortcut takes") << Input::HelpKey << true;
+    QTest::newRow("Ctrl+S, which a shortcut takes") << Input::SaveKey << true;
 }
 
 void TestFocusMark::keyboardShowsItMouseNever()
@@ -123,11 +156,29 @@ void TestFocusMark::keyboardShowsItMouseNever()
     Window w;
     QVERIFY(w.openByMouse());
     w.button->setFocus(Qt::ActiveWindowFocusReason);
-    const QImage before = look(w.button);
+    // Whatever the focus change asked for is on the screen now.
+    w.window.repaint();
+    const QImage before = onScreen(w.button);
     give(input, w.button);
+    QCOMPARE(w.shortcutsTaken, input == Input::HelpKey || input == Input::SaveKey ? 1 : 0);
     QTRY_COMPARE(FocusMark::shown(w.button), shown);
-    // Drawn at once, with no focus change to repaint it.
-    QTRY_COMPARE(look(w.button) != before, shown);
+    // On the screen at once, with no focus change to repaint it.
+    QTRY_COMPARE(onScreen(w.button) != before, shown);
+}
+
+void TestFocusMark::keyTheControlTakesShowsIt()
+{
+    // A letter typed into a text box never reaches its window, yet the
+    // window is worked from the keyboard now.
+    Window w;
+    QVERIFY(w.openByMouse());
+    w.box->setFocus(Qt::ActiveWindowFocusReason);
+    QTest::keyClick(w.box, Qt::Key_A);
+    QCOMPARE(w.box->text(), QStringLiteral("a"));
+    QVERIFY(FocusMark::shown(w.box));
+    // The next control the keyboard reaches shows it too.
+    w.button->setFocus(Qt::TabFocusReason);
+    QVERIFY(FocusMark::shown(w.button));
 }
 
 void TestFocusMark::windowOpenedByAKeyShowsIt_data()

@@ -340,6 +340,9 @@ void AnaForm::InitializeAccessibleNames()
     // Its text "?" says nothing when spoken.
     Button1->setAccessibleName(QStringLiteral("QR Kodu Veri Kapasitesi"));
     connect(KareKodResim, &PictureBox::imageChanged, this, &AnaForm::KareKodResim_ImageChanged);
+    // Nothing came of the paste, and the user hears why.
+    connect(VeriTxt, &LimitedTextEdit::textWithheld, this,
+            [this] { DurumTxt->showMessage(DurumMetni::VeriAlinamadi); });
 }
 
 void AnaForm::InitializeKeys()

@@ -16,5 +16,7 @@ inline const QString HataOlustu = QStringLiteral("Hata oluştu");
 // %1: the folder the code was saved into, as the save's outcome names it.
 inline const QString KaydetmeBasarili = QStringLiteral("Kaydetme başarılı(Kaydedilen yol: %1)");
 inline const QString KaydetmeBasarisiz = QStringLiteral("Kaydetme başarısız");
+// A paste or a drop from another program that did not hand its text over.
+inline const QString VeriAlinamadi = QStringLiteral("Veri alınamadı (veren program yanıt vermiyor)");
 
 } // namespace Tekmira::DurumMetni

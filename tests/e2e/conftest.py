@@ -23,6 +23,8 @@ def pytest_addoption(parser):
     group.addoption("--pointer", help="tekmira_pointer, the seat's pointer in the sway session")
     group.addoption("--fake-input", help="tekmira_fakeinput, the seat's keyboard and pointer in the KWin session")
     group.addoption("--drop-target", help="tekmira_droptarget, another program's window to drop on")
+    group.addoption("--mute-owner", help="tekmira_muteowner, an X client that offers text and never hands it over")
+    group.addoption("--xwatch", help="tekmira_xwatch, another X client's view of window states and activations")
     group.addoption("--maker-header", help="the generated MakerInfo.h the program was built with")
     group.addoption("--cmake", help="cmake, for the installed program's test")
     group.addoption("--build", help="the build folder, for the installed program's test")
@@ -151,3 +153,13 @@ def maker(request):
 @pytest.fixture
 def drop_target(request):
     return _option(request.config, "drop_target")
+
+
+@pytest.fixture
+def mute_owner(request):
+    return _option(request.config, "mute_owner")
+
+
+@pytest.fixture
+def xwatch(request):
+    return _option(request.config, "xwatch")

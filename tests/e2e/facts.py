@@ -38,6 +38,7 @@ _NAMES = {
     "error": ("ERROR", _text),
     "saved": ("SAVED_PATTERN", _text),
     "save failed": ("SAVE_FAILED", _text),
+    "text withheld": ("TEXT_WITHHELD", _text),
     "data limit": ("LIMIT", _number),
     "description cut": ("DESCRIPTION_LIMIT", _number),
     "main window": ("MAIN_WINDOW", _size),

@@ -214,14 +214,17 @@ def test_info_window(plasma_gnome, which, maker):
     main.wait_status(facts.EMPTY_DATA)
 
 
-SPACE = 57  # the evdev code of the key
+SPACE = 57  # the evdev codes of the keys
+F1 = 59
 
 
-def test_key_on_blocked_main(kwin, maker):
+@pytest.mark.parametrize("key", [SPACE, F1], ids=["space", "F1"])
+def test_key_on_blocked_main(kwin, maker, key):
     """KWin gives the blocked main window the focus (its scripting, with no
     input of the user's); the user's next key there (Space, which would
-    press the main window's Hakkında) brings the capacity window back with
-    the focus, and the main window does not act on it."""
+    press the main window's Hakkında; F1, the main window's own shortcut
+    too) brings the capacity window back with the focus, and the main
+    window does not act on it."""
     s = kwin
     _, title, _, _ = info("capacity", maker)
     _, about, _, _ = info("about", maker)
@@ -235,7 +238,7 @@ def test_key_on_blocked_main(kwin, maker):
     back = kwin_window(s, title)["active"]
     print(f"KWin: {title} {'took the focus back' if back else 'left without the focus'} before a key")
     entries = len(compositors.keyboard_entries(s))
-    compositors.kwin_key(s, SPACE)
+    compositors.kwin_key(s, key)
     wait_for(f"{title} back with the focus after a key on the main window",
              lambda: kwin_window(s, title)["active"] and compositors.keyboard_focus(s) == title)
     # Whatever the main window made of Space, the program has done once it

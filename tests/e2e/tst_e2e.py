@@ -8,7 +8,9 @@ as a screen reader drives it, and with real input where the bus cannot act.
 import json
 import os
 import re
+import select
 import subprocess
+import time
 import urllib.parse
 
 import pytest
@@ -626,14 +628,16 @@ def sway_on_top(s):
 
 
 @pytest.mark.needs("seat")
+@pytest.mark.parametrize("key", ["ctrl+Return", "F1", "ctrl+s", "shift+a", "F12"])
 @pytest.mark.parametrize("kind", ["x11", "xfwm4", "weston", "sway"])
-def test_key_on_blocked_main(request, kind, maker):
+def test_key_on_blocked_main(request, kind, key, maker):
     """The window manager gives the blocked main window the focus, with no
     input of the user's, and keeps it there when the program hands it on
     to the capacity window; the user's next key there brings the capacity
     window back, on top and with the focus, and the main window does not
-    act on the key (Ctrl+Return, Create). On X11 the window comes on top as
-    well; sway focuses it where it is."""
+    act on the key (Ctrl+Return is Create). Any key does: one of the
+    program's own (F1, Ctrl+S), a capital letter, the last function key.
+    On X11 the window comes on top as well; sway focuses it where it is."""
     s = request.getfixturevalue(kind)
     _, title, _, _ = info("capacity", maker)
     s.start()
@@ -653,8 +657,8 @@ def test_key_on_blocked_main(request, kind, maker):
         print(f"{s.kind}: {title} took the focus back without a key")
     else:
         print(f"{s.kind}: the main window keeps the focus till a key")
-    s.key("ctrl+Return")
-    wait_for(f"{title} back with the focus after a key on the main window", lambda: holds_focus(s, title))
+    s.key(key)
+    wait_for(f"{title} back with the focus after {key} on the main window", lambda: holds_focus(s, title))
     if s.server != X11:
         wait_for(f"{title} with the keyboard", lambda: compositors.keyboard_focus(s) == title)
         # Sway gives an activated window the focus, but raises none: no
@@ -666,6 +670,45 @@ def test_key_on_blocked_main(request, kind, maker):
     s.window_gone(title)
     check(main.status() == facts.READY, f"the blocked main window acted on the key: {main.status()!r}")
 
+
+
+def test_key_on_blocked_main_asks_once(x11, xwatch, maker):
+    """On X11 the capacity window asks the window manager for the focus
+    once for each key pressed while it is open, not again at each parent
+    the key goes up to. (Under xfwm4, which keeps the focus on the main
+    window till a key, Qt itself asks once more as the focus comes.)"""
+    s = x11
+    _, title, _, _ = info("capacity", maker)
+    s.start()
+    main = Main(s)
+    open_info(s, main, "capacity", maker)
+    s.wait_shown(title)
+    wait_for(f"{title} with the focus", lambda: holds_focus(s, title))
+    watcher = watch(s, xwatch, "activations")
+    capacity = int(s.x_window(title), 0)
+
+    def asked_since():
+        # Once the program answers on the bus again it has handled what
+        # came before; once the watcher is synced it has said all it saw.
+        main.status()
+        watcher.stdin.write(b"sync\n")
+        watcher.stdin.flush()
+        asked = []
+        while (line := read_line(watcher, "the watcher", 10)) != "synced":
+            asked.append(line)
+        return asked
+    # Keys without a modifier: a modifier is a key of its own.
+    for key in ("a", "F12"):
+        # Whether or not the window manager lets the capacity window have
+        # the focus back now, the key asks again.
+        s.xdotool("windowfocus", s.x_window(MAIN))
+        asked_since()
+        s.key(key)
+        more = asked_since()
+        check(more[:1] == [f"activate {capacity:#x}"], f"{key} asked for no focus: {more}")
+        more = more[1:]
+        check(not more, f"{key} asked for the focus again: {more}")
+    s.stop(watcher)
 
 def drag_path(s, main, target):
     """Places the main window and the target's apart; the pointer's way
@@ -885,6 +928,272 @@ def test_hostile_text_client(x11):
     saved = save(s, main, 1)
     check(s.decode(saved) == "ax\U0001F600b".encode(), "the saved code does not read what the box holds")
 
+
+
+@pytest.mark.parametrize("held", ["abcdefg", "ab\n"], ids=["one_line", "line_break_last"])
+def test_caret_extents(x11, held):
+    """A screen reader asks where the character at the caret is, with the
+    caret at the end of the text: the answer is the caret's place (after
+    the last character, or at the start of the line a line break opens),
+    in the screen's and the window's coordinates, and nothing goes to
+    standard error, however often it asks."""
+    s = x11
+    s.start()
+    main = Main(s)
+    main.type(held)
+    text = main.veri.queryText()
+    for coordinates in (0, 1):
+        first = text.getCharacterExtents(0, coordinates)
+        before = text.getCharacterExtents(len(held) - 1, coordinates)
+        for _ in range(50):
+            caret = text.getCharacterExtents(len(held), coordinates)
+        x, y, w, h = caret
+        check(h > 0, f"no caret's place in coordinates {coordinates}: {caret}")
+        if held.endswith("\n"):
+            check(y >= first[1] + first[3] and abs(x - first[0]) <= 2,
+                  f"the caret {caret} is not at the start of the line after {first}")
+        else:
+            # On the last character's line (Qt's character boxes are the
+            # font's height, the caret the line's), at its right edge.
+            check(y < before[1] + before[3] and y + h > before[1]
+                  and before[0] + before[2] - 2 <= x <= before[0] + before[2] + 2,
+                  f"the caret {caret} is not just after the last character {before}")
+    window = text.getCharacterExtents(len(held), 1)
+    screen = text.getCharacterExtents(len(held), 0)
+    check(screen[0] - window[0] == first_of(text, 0)[0] - first_of(text, 1)[0],
+          f"the window's coordinates {window} are not the screen's {screen} less the window's place")
+    with open(s.log_files["tekmira"], errors="replace") as log:
+        said = log.read()
+    check("out of range" not in said, f"the program said on standard error: {said[-500:]}")
+
+
+def first_of(text, coordinates):
+    return text.getCharacterExtents(0, coordinates)
+
+def plant_fifo(s, *parts):
+    """A FIFO in the session's home, owned by whoever runs the program:
+    nobody ever writes to it, so a read of it waits for good."""
+    path = os.path.join(s.home, *parts)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    os.mkfifo(path)
+    if s.user:
+        for name in (os.path.dirname(path), path):
+            os.chown(name, s.uid, s.gid)
+    return path
+
+
+def test_fifo_among_fonts(x11):
+    """A FIFO among the user's fonts: the start still shows the window,
+    with the fonts fontconfig finds beside it, and the program works."""
+    s = x11
+    plant_fifo(s, ".local", "share", "fonts", "bozuk.ttf")
+    plant_fifo(s, ".local", "share", "fonts", "alt", "bozuk.otf")
+    s.start()
+    main = Main(s)
+    main.create("yazı tipi")
+    check(s.decode(save(s, main, 1)) == "yazı tipi".encode(), "the saved code")
+
+
+def test_fifo_among_fonts_read_only(sway):
+    """A FIFO among the fonts that the user may not write to (mode 0444):
+    it cannot be held open as the scan meets it, so the scan's wait on it
+    is cut short, and the window shows. (On sway, which runs the program
+    as nobody when the tests run as root: root may write to any FIFO.)"""
+    s = sway
+    os.chmod(plant_fifo(s, ".local", "share", "fonts", "salt-okunur.ttf"), 0o444)
+    s.start()
+    main = Main(s)
+    main.create("yazı tipi")
+    check(s.decode(save(s, main, 1)) == "yazı tipi".encode(), "the saved code")
+
+
+def test_compose_file_a_fifo(x11):
+    """The user's compose file a FIFO: the first key, which makes Qt read
+    the compose table, still types, and so does the next."""
+    s = x11
+    plant_fifo(s, ".config", "XCompose")
+    s.start()
+    main = Main(s)
+    x, y, w, h = s.on_screen(main.veri)
+    s.click(x + w // 2, y + h // 2)
+    wait_for("the data box to take the focus", lambda: "focused" in states(main.veri))
+    s.key("k", "l")
+    wait_for("the keys typed in the data box", lambda: main.veri.queryText().getText(0, -1) == "kl")
+
+
+# How soon a window that another program cannot hold answers again: well
+# past the program's own wait for the other program (a second), well short
+# of Qt's X11 wait for an answer (five seconds, twice for a paste).
+ANSWERS_WITHIN = 4
+
+
+def focus_data_box(s, main):
+    """Clicks into the data box; returns the point clicked."""
+    x, y, w, h = s.on_screen(main.veri)
+    point = x + w // 2, y + h // 2
+    s.click(*point)
+    wait_for("the data box to take the focus", lambda: "focused" in states(main.veri))
+    return point
+
+
+def read_line(process, what, timeout):
+    """The next line process says, within timeout seconds. Its output is
+    unbuffered (bufsize=0): a buffered reader would take in lines that
+    select() then no longer sees."""
+    ready, _, _ = select.select([process.stdout], [], [], timeout)
+    check(ready, f"no word from {what} within {timeout} s")
+    return process.stdout.readline().decode().strip()
+
+
+def expect_answering(s, main, held):
+    """A key typed now is in the box, after what it held, soon: a question
+    to a window that is held waits for it, and its answer comes too late."""
+    deadline = time.monotonic() + ANSWERS_WITHIN
+    s.key("x")
+    wait_for("the window to answer a key", lambda: main.veri.queryText().getText(0, -1) == held + "x",
+             timeout=ANSWERS_WITHIN)
+    check(time.monotonic() < deadline, f"the window held the key for more than {ANSWERS_WITHIN} s")
+
+
+@pytest.mark.parametrize("how", ["ctrl_v", "menu", "middle_button"])
+def test_mute_clipboard_owner(x11, mute_owner, how):
+    """Another program owns the clipboard (or the primary selection) and
+    never answers: Ctrl+V, the data box's menu and the middle button do not
+    hold the window, and nothing is pasted."""
+    s = x11
+    s.start()
+    main = Main(s)
+    point = focus_data_box(s, main)
+    owner = s.spawn("tekmira_muteowner", [mute_owner, "select", "PRIMARY" if how == "middle_button" else "CLIPBOARD"],
+                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+    check(read_line(owner, "the clipboard's owner", 10) == "ok", "the clipboard's owner did not take it")
+    if how == "ctrl_v":
+        s.key("ctrl+v")
+    elif how == "menu":
+        s.click(*point, button=3)
+        # Closes the menu (its Paste off: there is nothing to paste).
+        s.key("Escape")
+    else:
+        s.click(*point, button=2)
+    expect_answering(s, main, "")
+    # The menu's Paste is off; a paste says why nothing came.
+    check(main.status() == (facts.READY if how == "menu" else facts.TEXT_WITHHELD),
+          f"the status line after the refused paste: {main.status()!r}")
+    s.stop(owner)
+
+
+def test_paste_from_other_program(x11):
+    """Text another program holds on the clipboard (xclip, which answers)
+    is pasted with Ctrl+V, without the NUL in it: what the box shows, what
+    a screen reader hears and what the code holds stay the same."""
+    s = x11
+    s.start()
+    main = Main(s)
+    focus_data_box(s, main)
+    owner = s.spawn("xclip", ["xclip", "-selection", "clipboard", "-i", "-quiet"], stdin=subprocess.PIPE)
+    owner.stdin.write("ab\0cd ı".encode())
+    owner.stdin.close()
+    wait_for("xclip to own the clipboard",
+             lambda: run(["xclip", "-selection", "clipboard", "-o"], s.env, timeout=10).stdout == "ab\0cd ı".encode())
+    s.key("ctrl+v")
+    wait_for("the pasted text", lambda: main.veri.queryText().getText(0, -1) == "abcd ı")
+    press(main.olustur)
+    check(s.decode(save(s, main, 1)) == "abcd ı".encode(), "the saved code does not read what the box holds")
+    s.stop(owner)
+
+def test_unasked_drop(x11, mute_owner):
+    """Another program drops text on the window (XdndEnter, XdndPosition,
+    XdndDrop) and never hands it over, again and again: each drop is over
+    soon, with nothing dropped, and the window answers between them."""
+    s = x11
+    s.start()
+    main = Main(s)
+    x, y = focus_data_box(s, main)
+    owner = s.spawn("tekmira_muteowner", [mute_owner, "drop", str(s.x_window(MAIN)), str(x), str(y)],
+                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+    held = ""
+    for _ in range(3):
+        owner.stdin.write(b"drop\n")
+        owner.stdin.flush()
+        check(read_line(owner, "the window, done with the drop", ANSWERS_WITHIN) == "finished",
+              "the dropping program says no more")
+        expect_answering(s, main, held)
+        held += "x"
+    # Dropped on again and again, the window is not held a second each
+    # time: a program that did not answer is not asked again for a while.
+    deadline = time.monotonic() + ANSWERS_WITHIN
+    for _ in range(8):
+        owner.stdin.write(b"drop\n")
+        check(read_line(owner, "the window, done with the drop", ANSWERS_WITHIN) == "finished",
+              "the dropping program says no more")
+    check(time.monotonic() < deadline, f"eight drops more held the window past {ANSWERS_WITHIN} s")
+    check(main.status() == facts.TEXT_WITHHELD, f"the status line after the drops: {main.status()!r}")
+    s.stop(owner)
+
+
+def watch(s, xwatch, *args):
+    """tekmira_xwatch in one of its watching modes, started and listening."""
+    watcher = s.spawn("tekmira_xwatch", [xwatch, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+    read_line(watcher, "the watcher", 10)
+    return watcher
+
+
+def line_where(process, what, test, timeout=10):
+    """The first line process says from now on that passes test, within
+    timeout seconds."""
+    end = time.monotonic() + timeout
+    while True:
+        line = read_line(process, what, max(0.0, end - time.monotonic()))
+        # In the test's output when it fails: what the watcher saw.
+        print(f"{what}: {line}")
+        if test(line):
+            return line
+
+
+@pytest.mark.parametrize("which", ["main", "capacity"])
+def test_full_screen_undone(x11, xwatch, which, maker):
+    """The window manager makes a window full screen (a pager, a key of
+    its own asks): the window goes back at once to its size."""
+    s = x11
+    s.start()
+    main = Main(s)
+    title = MAIN
+    if which != "main":
+        _, title = open_info(s, main, which, maker)[0], info(which, maker)[1]
+        s.wait_shown(title)
+    wid = s.x_window(title)
+    _, _, width, height = s.x_geometry(wid)
+    state = watch(s, xwatch, "property", str(wid), "_NET_WM_STATE")
+    run([xwatch, "ask-state", str(wid), "_NET_WM_STATE_FULLSCREEN"], s.env)
+    line_where(state, "the window manager's full screen", lambda line: "FULLSCREEN" in line)
+    line_where(state, "the full screen undone", lambda line: "FULLSCREEN" not in line)
+    wait_for(f"{title} at its size again", lambda: s.x_geometry(wid)[2:] == (width, height))
+    s.stop(state)
+
+
+def test_information_window_minimise_undone(x11, xwatch, drop_target, maker):
+    """The window manager minimises the open capacity window while another
+    program has the focus, so nothing brings it back by the focus: it comes
+    back at once all the same, and the main window stays blocked."""
+    s = x11
+    s.start()
+    main = Main(s)
+    _, title, _, _ = info("capacity", maker)
+    open_info(s, main, "capacity", maker)
+    s.wait_shown(title)
+    wid = s.x_window(title)
+    other = start_drop_target(s, drop_target, os.path.join(s.root, "dropped"))
+    s.xdotool("windowactivate", s.x_window("drop-target"))
+    wait_for(f"{title} without the focus", lambda: not holds_focus(s, title))
+    state = watch(s, xwatch, "property", str(wid), "WM_STATE")
+    s.xdotool("windowminimize", wid)
+    # ICCCM's states: 1 normal, 3 iconic.
+    line_where(state, "the window minimised", lambda line: line.split()[1:2] == ["3"])
+    line_where(state, "the window back", lambda line: line.split()[1:2] == ["1"])
+    wait_for(f"{title} showing", lambda: "showing" in states(s.window(title)))
+    expect_main_blocked(s, main)
+    s.stop(state)
+    s.stop(other)
 
 def test_frames(xfwm4):
     """What a window manager that honours the Motif hints (xfwm4) allows."""

@@ -158,6 +158,7 @@ inline const QString HataOlustu = Detail::text("error");
 // {folder}: the folder the code was saved into.
 inline const QString KaydetmeBasarili = Detail::text("saved");
 inline const QString KaydetmeBasarisiz = Detail::text("save failed");
+inline const QString VeriAlinamadi = Detail::text("text withheld");
 
 inline const int VeriSiniri = Detail::number("data limit");
 inline const int AciklamaSiniri = Detail::number("description cut");

@@ -2,6 +2,13 @@
 // SPDX-License-Identifier: MIT
 #include "LimitedTextEdit.h"
 
+#include "SelectionOwner.h"
+
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -16,7 +23,7 @@ LimitedTextEdit::LimitedTextEdit(QWidget* parent) : QPlainTextEdit(parent)
     // kind, a line break, drops, undo and redo, and the accessible text
     // interface, which writes to the document directly.
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
-        dropLoneHalves(position, added);
+        dropRefused(position, added);
         holdLimit(position, added);
     });
 }
@@ -34,11 +41,21 @@ bool loneHalf(const QString& text, qsizetype at)
     return false;
 }
 
-QString withoutLoneHalves(const QString& text)
+// Whether the character at `at` never enters: half a pair on its own, or a
+// NUL. A NUL ends the text for a screen reader (the accessibility bus
+// carries no NUL) and for what is said of the code, while the code itself
+// would hold all of it: what the user reads and what is encoded would
+// differ.
+bool refused(const QString& text, qsizetype at)
+{
+    return text.at(at).isNull() || loneHalf(text, at);
+}
+
+QString withoutRefused(const QString& text)
 {
     QString kept;
     for (qsizetype at = 0; at < text.size(); ++at) {
-        if (!loneHalf(text, at))
+        if (!refused(text, at))
             kept += text.at(at);
     }
     return kept;
@@ -52,11 +69,11 @@ void LimitedTextEdit::setMaxLength(int length)
     holdLimit(0, this->length());
 }
 
-void LimitedTextEdit::dropLoneHalves(int& position, int& added)
+void LimitedTextEdit::dropRefused(int& position, int& added)
 {
-    // Keys, pastes and commits come without lone halves; this takes what
-    // came round them, and what a removal from the middle of a pair leaves
-    // beside it. Like the limit's cut below, it cannot join the change's
+    // Keys, pastes and commits come without lone halves or NULs; this takes
+    // what came round them, and what a removal from the middle of a pair
+    // leaves beside it. Like the limit's cut below, it cannot join the change's
     // undo step, and the history goes.
     const int from = qMax(0, position - 1);
     const int end = qMin(position + qMax(0, added) + 1, length());
@@ -69,7 +86,7 @@ void LimitedTextEdit::dropLoneHalves(int& position, int& added)
     bool dropped = false;
     // From the end, so that a removal leaves the positions before it as they were.
     for (int at = end - 1; at >= from; --at) {
-        if (!loneHalf(text, at - start))
+        if (!refused(text, at - start))
             continue;
         cursor.setPosition(at);
         cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
@@ -130,7 +147,7 @@ QString LimitedTextEdit::text() const
 
 QString LimitedTextEdit::fitted(const QString& text, int room)
 {
-    const QString kept = withoutLoneHalves(text);
+    const QString kept = withoutRefused(text);
     if (kept.size() <= room)
         return kept;
     qsizetype cut = qMax(0, room);
@@ -195,9 +212,61 @@ void LimitedTextEdit::inputMethodEvent(QInputMethodEvent* event)
     QPlainTextEdit::inputMethodEvent(event);
 }
 
+bool LimitedTextEdit::ownerAnswers(const QMimeData* source) const
+{
+    if (dragFromOutside_)
+        return dragAnswers_;
+    // What the program put on the clipboard itself comes with no asking.
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (source == clipboard->mimeData(QClipboard::Clipboard) && !clipboard->ownsClipboard())
+        return SelectionOwner::answers(SelectionOwner::Clipboard);
+    if (clipboard->supportsSelection() && source == clipboard->mimeData(QClipboard::Selection)
+        && !clipboard->ownsSelection())
+        return SelectionOwner::answers(SelectionOwner::Primary);
+    return true;
+}
+
+bool LimitedTextEdit::canInsertFromMimeData(const QMimeData* source) const
+{
+    // Qt reads the text itself here, for the menu's Paste and at each move
+    // of a drag.
+    return source && ownerAnswers(source) && QPlainTextEdit::canInsertFromMimeData(source);
+}
+
+void LimitedTextEdit::dragEnterEvent(QDragEnterEvent* event)
+{
+    // A drag from this program's own windows comes with its data; another
+    // program's is asked once, as it comes in, not at each move.
+    dragFromOutside_ = event->source() == nullptr;
+    dragAnswers_ = !dragFromOutside_ || SelectionOwner::answers(SelectionOwner::Drop);
+    if (!dragAnswers_)
+        emit textWithheld();
+    QPlainTextEdit::dragEnterEvent(event);
+}
+
+void LimitedTextEdit::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    dragFromOutside_ = false;
+    QPlainTextEdit::dragLeaveEvent(event);
+}
+
+void LimitedTextEdit::dropEvent(QDropEvent* event)
+{
+    QPlainTextEdit::dropEvent(event);
+    dragFromOutside_ = false;
+}
+
 void LimitedTextEdit::insertFromMimeData(const QMimeData* source)
 {
-    if (!source || !source->hasText())
+    if (!source)
+        return;
+    if (!ownerAnswers(source)) {
+        // A refused drag said so as it came in.
+        if (!dragFromOutside_)
+            emit textWithheld();
+        return;
+    }
+    if (!source->hasText())
         return;
     // The document keeps a CR LF pair as one line break.
     QString text = source->text();
