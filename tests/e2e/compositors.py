@@ -378,6 +378,27 @@ def mutter_click(s, held=None):
     _remote(s, "NotifyPointerButton", ("(ib)", (BUTTON_LEFT, False)))
 
 
+def mutter_drag_x(s, start, taken, step=8):
+    """Drags from a point over the program's X windows, as a hand does:
+    presses there, moves right in short steps, and lets go once taken()
+    says the drop target has the drag. Nothing tells where the pointer is
+    off the X windows, so the target must lie to the right of the start,
+    and cover every point there (a window that fills the screen); until it
+    takes the drag the pointer keeps moving by a pixel, back and forth: a
+    target hears of a drag only from the pointer's motion."""
+    mutter_point_x(s, *start)
+    _remote(s, "NotifyPointerButton", ("(ib)", (BUTTON_LEFT, True)))
+    for _ in range(SCREEN[0] // step):
+        _remote(s, "NotifyPointerMotionRelative", ("(dd)", (float(step), 0.0)))
+    nudges = iter(range(10 ** 6))
+
+    def nudged():
+        _remote(s, "NotifyPointerMotionRelative", ("(dd)", (-1.0 if next(nudges) % 2 else 1.0, 0.0)))
+        return taken()
+    wait_for("the drop target to take the drag", nudged)
+    _remote(s, "NotifyPointerButton", ("(ib)", (BUTTON_LEFT, False)))
+
+
 def activations(s, title):
     """How often the program has asked for its window with this title to be
     brought to the front."""

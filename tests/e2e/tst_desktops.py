@@ -9,6 +9,7 @@ application on the accessibility bus; closing ends the program with 0.
 import os
 import re
 import subprocess
+import urllib.parse
 
 import pytest
 
@@ -561,3 +562,57 @@ def test_gnome_xwayland_costs(gnome_xwayland):
     check(s.decode(path) == typed.encode(), "the code a Wayland client pasted does not read as typed")
     mutter_keys(s, "Alt_L+F4")
     check(s.wait_exit() == 0, "the program did not end with status 0")
+
+
+@pytest.mark.parametrize("platform", ["wayland", "xcb"])
+def test_gnome_xwayland_drag(gnome_xwayland, drop_target, platform):
+    """The code dragged from the program on Xwayland onto another program's
+    window, an X one (Xwayland alone carries the drag) and a Wayland one
+    (mutter carries it across): the target gets the image/png a save writes,
+    and a file of the same bytes, both reading as the typed text."""
+    s = gnome_xwayland
+    out = os.path.join(s.root, "dropped")
+    # Started first, so that the program's window opens over it.
+    target = s.spawn("tekmira_droptarget", [drop_target, out, "--maximized"],
+                     env=dict(s.env, QT_QPA_PLATFORM=platform, WAYLAND_DEBUG="client"))
+    if platform == "wayland":
+        wait_for("the drop target's window to fill the screen", lambda: re.search(
+            rf"xdg_toplevel[@#]\d+\.configure\({compositors.SCREEN[0]}, {compositors.SCREEN[1]}, ",
+            compositors.protocol(s, "tekmira_droptarget")))
+    else:
+        wait_for("the drop target's window to fill the screen", lambda: s.x_geometry(
+            s.x_window("drop-target"))[2] == compositors.SCREEN[0])
+    if not start_choosing(s):
+        pytest.skip(f"Qt {qt_version(s)}: the program stays on Wayland, where nothing goes through Xwayland")
+    main = Main(s)
+    typed = "sürükle"
+    main.create(typed, size(0)[0])
+    reference = save(s, main, 1)
+    x, y, w, h = s.on_screen(main.resim)
+    log = s.log_files["tekmira_droptarget"]
+    compositors.mutter_drag_x(s, (x + w // 2, y + h // 2), lambda: "entered" in open(log).read())
+    wait_for("the drop", lambda: "dropped" in open(log).read(), timeout=10)
+    offered = open(log).read().split("dropped", 1)[1].splitlines()[0].split()
+    print(f"mutter: the {platform} drop target was offered {' '.join(offered)}; "
+          f"it read {os.path.getsize(out + '.png')} bytes of image/png")
+    if platform == "wayland" and "image/png" in offered and os.path.getsize(out + ".png") == 0 \
+            and os.path.getsize(out + ".uris") == 0:
+        # mutter 43 with Xwayland 22: the drop comes with the program's
+        # types, and every type reads as nothing; the program is never
+        # asked for the bytes (docs/testing.md).
+        mutter_keys(s, "Alt_L+F4")
+        check(s.wait_exit() == 0, "the program did not end with status 0")
+        pytest.xfail("mutter hands a Wayland program the drop of an X program's drag with its types, "
+                     "but every type reads as no bytes")
+    with open(out + ".png", "rb") as f, open(reference, "rb") as r:
+        check(f.read() == r.read(), "the dropped image/png is not the saved code's bytes")
+    check(s.decode(out + ".png") == typed.encode(), "the dropped code does not read as typed")
+    with open(out + ".uris") as f:
+        uris = f.read().split()
+    check(len(uris) == 1 and uris[0].endswith("/" + urllib.parse.quote(facts.DRAG_FILE_NAME)),
+          f"the dropped files: {uris}")
+    with open(out + ".file", "rb") as f, open(reference, "rb") as r:
+        check(f.read() == r.read(), "the dropped file is not the saved code's bytes")
+    mutter_keys(s, "Alt_L+F4")
+    check(s.wait_exit() == 0, "the program did not end with status 0")
+    s.stop(target)
