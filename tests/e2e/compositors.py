@@ -233,6 +233,19 @@ def mutter_keys(s, *chords):
             _remote(s, "NotifyKeyboardKeysym", ("(ub)", (KEYSYMS[name], False)))
 
 
+def mutter_keycodes(s, *keys):
+    """Presses and releases keys by their evdev codes (the keys of the
+    keyboard, whatever the layout makes of them) through mutter's remote
+    desktop; a code joined to another by "+" is held down while it is
+    pressed (42+23: Shift and the key right of U)."""
+    for key in keys:
+        codes = [int(c) for c in str(key).split("+")]
+        for code in codes:
+            _remote(s, "NotifyKeyboardKeycode", ("(ub)", (code, True)))
+        for code in reversed(codes):
+            _remote(s, "NotifyKeyboardKeycode", ("(ub)", (code, False)))
+
+
 BUTTON_LEFT = 0x110  # the kernel's BTN_LEFT
 
 

@@ -616,3 +616,47 @@ def test_gnome_xwayland_drag(gnome_xwayland, drop_target, platform):
     mutter_keys(s, "Alt_L+F4")
     check(s.wait_exit() == 0, "the program did not end with status 0")
     s.stop(target)
+
+
+# Turkish Q's letters by the keys that make them (evdev codes; 42 is Shift):
+# what a Turkish user types, and the US layout has no key for most of them.
+TURKISH_KEYS = [("I", "42+23"), ("ş", "39"), ("ı", "23"), ("k", "37"), (" ", "57"), ("İ", "42+40"),
+                ("ğ", "26"), ("n", "49"), ("e", "18"), (" ", "57"), ("ç", "52"), ("ö", "51"), ("ğ", "26"),
+                ("ü", "27"), ("ş", "39"), (" ", "57"), ("Ü", "42+27"), ("Ş", "42+39"), ("Ç", "42+52"),
+                ("Ö", "42+51"), ("Ğ", "42+26"), ("i", "40")]
+
+
+def test_gnome_xwayland_turkish_keys(gnome_xwayland):
+    """Turkish letters typed on the keyboard into the program on Xwayland:
+    the keys go through mutter as the keyboard's codes, and Xwayland's
+    Turkish Q layout makes them letters, as a GNOME user with a Turkish
+    input source has it. The code made from them reads as typed."""
+    s = gnome_xwayland
+    # gnome-shell gives mutter the user's input source, and mutter gives its
+    # keymap to Xwayland; standalone mutter keeps the US layout, so the
+    # layout is given to Xwayland here (docs/testing.md).
+    s.x("setxkbmap", "-layout", "tr")
+    if not start_choosing(s):
+        pytest.skip(f"Qt {qt_version(s)}: the program stays on Wayland, where nothing goes through Xwayland")
+    main = Main(s)
+    main.veri.queryComponent().grabFocus()
+    wait_for("the data box to have the focus", lambda: "focused" in states(main.veri))
+    typed = "".join(letter for letter, _ in TURKISH_KEYS)
+    # mutter's remote desktop loses the first key it sends: a lone Shift.
+    compositors.mutter_keycodes(s, compositors.SHIFT, *(keys for _, keys in TURKISH_KEYS))
+    seen = []
+
+    def held():
+        seen[:] = [main.veri.queryText().getText(0, -1)]
+        return seen[0] == typed
+    try:
+        wait_for(f"the data box to hold {typed!r}", held)
+    except AssertionError as failure:
+        raise AssertionError(f"{failure}: it holds {seen[0]!r}") from None
+    # A size the letters' 36 bytes fit in.
+    main.choose(size(4)[0])
+    press(main.olustur)
+    reference = save(s, main, 1)
+    check(s.decode(reference) == typed.encode(), "the code of the typed letters does not read as typed")
+    mutter_keys(s, "Alt_L+F4")
+    check(s.wait_exit() == 0, "the program did not end with status 0")
