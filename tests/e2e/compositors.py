@@ -438,6 +438,40 @@ def _open_remote(s):
     _remote(s, "NotifyPointerMotionRelative", ("(dd)", (-10000.0, -10000.0)))
 
 
+def mutter_display_config(s, method, args=None):
+    """Calls a method of mutter's org.gnome.Mutter.DisplayConfig (what
+    GNOME's display settings use) and returns its unpacked answer."""
+    from gi.repository import Gio, GLib
+    bus = s.remote[0]
+    return bus.call_sync("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                         "org.gnome.Mutter.DisplayConfig", method, args, None, Gio.DBusCallFlags.NONE, 10000,
+                         None).unpack()
+
+
+def mutter_fractional_scales(s):
+    """Turns on mutter's fractional scaling (the experimental
+    scale-monitor-framebuffer, as GNOME users turn it on) and returns the
+    scales its monitor then offers above 1."""
+    s.x("gsettings", "set", "org.gnome.mutter", "experimental-features", "['scale-monitor-framebuffer']")
+
+    def offered():
+        _, monitors, _, properties = mutter_display_config(s, "GetCurrentState")
+        # Layout mode 1: logical pixels, where a monitor may take any of its scales.
+        scales = [v for v in monitors[0][1][0][5] if v > 1] if properties.get("layout-mode") == 1 else []
+        return [v for v in scales if v != round(v)]
+    return wait_for("mutter to offer fractional scales", offered)
+
+
+def mutter_scale(s, scale):
+    """Gives mutter's monitor this scale, as GNOME's display settings do."""
+    from gi.repository import GLib
+    serial, monitors, _, _ = mutter_display_config(s, "GetCurrentState")
+    connector, mode = monitors[0][0][0], monitors[0][1][0][0]
+    # Method 1: for now, not written to monitors.xml.
+    mutter_display_config(s, "ApplyMonitorsConfig", GLib.Variant(
+        "(uua(iiduba(ssa{sv}))a{sv})", (serial, 1, [(0, 0, scale, 0, True, [(connector, mode, {})])], {})))
+
+
 def _remote(s, method, args):
     from gi.repository import Gio, GLib
     bus, path = s.remote

@@ -660,3 +660,33 @@ def test_gnome_xwayland_turkish_keys(gnome_xwayland):
     check(s.decode(reference) == typed.encode(), "the code of the typed letters does not read as typed")
     mutter_keys(s, "Alt_L+F4")
     check(s.wait_exit() == 0, "the program did not end with status 0")
+
+
+def test_gnome_xwayland_fractional_scale(gnome_xwayland):
+    """GNOME 43 at a fractional scale (its experimental fractional scaling):
+    X programs live in the logical screen, and mutter enlarges what they
+    draw by the scale. The X screen is the monitor's size divided by the
+    scale, and the program's window keeps its size in X pixels, so each of
+    the code's pixels is shown across a fraction of the monitor's pixels.
+    Their softness is not measured: nothing reads mutter's screen without
+    GNOME Shell (org.gnome.Shell.Screenshot) or PipeWire (mutter's
+    ScreenCast) (docs/testing.md)."""
+    s = gnome_xwayland
+    if not start_choosing(s):
+        pytest.skip(f"Qt {qt_version(s)}: the program stays on Wayland, where nothing goes through Xwayland")
+    main = Main(s)
+    scales = compositors.mutter_fractional_scales(s)
+    check(scales, "mutter offers no fractional scale")
+    wid = s.x_window(MAIN)
+    screen = lambda: tuple(int(v) for v in re.search(r"dimensions:\s+(\d+)x(\d+) pixels", s.x("xdpyinfo")).groups())
+    for scale in scales:
+        compositors.mutter_scale(s, scale)
+        logical = tuple(round(side / scale) for side in compositors.SCREEN)
+        wait_for(f"the X screen at {scale:g} to be {logical[0]}x{logical[1]}", lambda: screen() == logical)
+        geometry = wm_caught_up(s, wid)
+        print(f"mutter at {scale:g}: the X screen {logical[0]}x{logical[1]}, the main window {geometry[2]}x"
+              f"{geometry[3]} X pixels, shown {geometry[2] * scale:g}x{geometry[3] * scale:g} monitor pixels")
+        check(geometry[2:] == (512, 289), f"at {scale:g} the main window is {geometry[2:]} X pixels")
+    main.wait_status(facts.READY)
+    mutter_keys(s, "Alt_L+F4")
+    check(s.wait_exit() == 0, "the program did not end with status 0")
