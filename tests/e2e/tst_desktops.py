@@ -400,10 +400,15 @@ def test_fractional_scale_kwin(kwin_scaled):
 
 # ---- GNOME's Wayland session with Xwayland ---------------------------------
 
-def qt_version(s):
-    """The version of the Qt the program runs with, from the library it maps."""
-    with open(f"/proc/{s.program.pid}/maps") as f:
-        found = re.search(r"libQt6Core\.so\.(\d+)\.(\d+)\.(\d+)", f.read())
+def qt_version(s, process=None):
+    """The version of the Qt the program (or another process of the
+    session) runs with, from the library it maps."""
+    pid = (process or s.program).pid
+
+    def mapped():
+        with open(f"/proc/{pid}/maps") as f:
+            return re.search(r"libQt6Core\.so\.(\d+)\.(\d+)\.(\d+)", f.read())
+    found = wait_for(f"process {pid} to map libQt6Core", mapped) if process else mapped()
     check(found, "the program maps no libQt6Core")
     return tuple(int(v) for v in found.groups())
 
@@ -575,6 +580,11 @@ def test_gnome_xwayland_drag(gnome_xwayland, drop_target, platform):
     # Started first, so that the program's window opens over it.
     target = s.spawn("tekmira_droptarget", [drop_target, out, "--maximized"],
                      env=dict(s.env, QT_QPA_PLATFORM=platform, WAYLAND_DEBUG="client"))
+    # The target runs with the program's Qt: where that stays on Wayland,
+    # nothing is dragged out of Xwayland.
+    qt = qt_version(s, target)
+    if qt >= (6, 8):
+        pytest.skip(f"Qt {qt}: the program stays on Wayland, where nothing goes through Xwayland")
     if platform == "wayland":
         wait_for("the drop target's window to fill the screen", lambda: re.search(
             rf"xdg_toplevel[@#]\d+\.configure\({compositors.SCREEN[0]}, {compositors.SCREEN[1]}, ",
