@@ -233,6 +233,19 @@ def mutter_keys(s, *chords):
             _remote(s, "NotifyKeyboardKeysym", ("(ub)", (KEYSYMS[name], False)))
 
 
+def mutter_keycodes(s, *keys):
+    """Presses and releases keys by their evdev codes (the keys of the
+    keyboard, whatever the layout makes of them) through mutter's remote
+    desktop; a code joined to another by "+" is held down while it is
+    pressed (42+23: Shift and the key right of U)."""
+    for key in keys:
+        codes = [int(c) for c in str(key).split("+")]
+        for code in codes:
+            _remote(s, "NotifyKeyboardKeycode", ("(ub)", (code, True)))
+        for code in reversed(codes):
+            _remote(s, "NotifyKeyboardKeycode", ("(ub)", (code, False)))
+
+
 BUTTON_LEFT = 0x110  # the kernel's BTN_LEFT
 
 
@@ -383,6 +396,27 @@ def mutter_click(s, held=None):
     _remote(s, "NotifyPointerButton", ("(ib)", (BUTTON_LEFT, False)))
 
 
+def mutter_drag_x(s, start, taken, step=8):
+    """Drags from a point over the program's X windows, as a hand does:
+    presses there, moves right in short steps, and lets go once taken()
+    says the drop target has the drag. Nothing tells where the pointer is
+    off the X windows, so the target must lie to the right of the start,
+    and cover every point there (a window that fills the screen); until it
+    takes the drag the pointer keeps moving by a pixel, back and forth: a
+    target hears of a drag only from the pointer's motion."""
+    mutter_point_x(s, *start)
+    _remote(s, "NotifyPointerButton", ("(ib)", (BUTTON_LEFT, True)))
+    for _ in range(SCREEN[0] // step):
+        _remote(s, "NotifyPointerMotionRelative", ("(dd)", (float(step), 0.0)))
+    nudges = iter(range(10 ** 6))
+
+    def nudged():
+        _remote(s, "NotifyPointerMotionRelative", ("(dd)", (-1.0 if next(nudges) % 2 else 1.0, 0.0)))
+        return taken()
+    wait_for("the drop target to take the drag", nudged)
+    _remote(s, "NotifyPointerButton", ("(ib)", (BUTTON_LEFT, False)))
+
+
 def activations(s, title):
     """How often the program has asked for its window with this title to be
     brought to the front."""
@@ -407,6 +441,40 @@ def _open_remote(s):
     _remote(s, "NotifyKeyboardKeysym", ("(ub)", (KEYSYMS["Shift_L"], True)))
     _remote(s, "NotifyKeyboardKeysym", ("(ub)", (KEYSYMS["Shift_L"], False)))
     _remote(s, "NotifyPointerMotionRelative", ("(dd)", (-10000.0, -10000.0)))
+
+
+def mutter_display_config(s, method, args=None):
+    """Calls a method of mutter's org.gnome.Mutter.DisplayConfig (what
+    GNOME's display settings use) and returns its unpacked answer."""
+    from gi.repository import Gio, GLib
+    bus = s.remote[0]
+    return bus.call_sync("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                         "org.gnome.Mutter.DisplayConfig", method, args, None, Gio.DBusCallFlags.NONE, 10000,
+                         None).unpack()
+
+
+def mutter_fractional_scales(s):
+    """Turns on mutter's fractional scaling (the experimental
+    scale-monitor-framebuffer, as GNOME users turn it on) and returns the
+    scales its monitor then offers above 1."""
+    s.x("gsettings", "set", "org.gnome.mutter", "experimental-features", "['scale-monitor-framebuffer']")
+
+    def offered():
+        _, monitors, _, properties = mutter_display_config(s, "GetCurrentState")
+        # Layout mode 1: logical pixels, where a monitor may take any of its scales.
+        scales = [v for v in monitors[0][1][0][5] if v > 1] if properties.get("layout-mode") == 1 else []
+        return [v for v in scales if v != round(v)]
+    return wait_for("mutter to offer fractional scales", offered)
+
+
+def mutter_scale(s, scale):
+    """Gives mutter's monitor this scale, as GNOME's display settings do."""
+    from gi.repository import GLib
+    serial, monitors, _, _ = mutter_display_config(s, "GetCurrentState")
+    connector, mode = monitors[0][0][0], monitors[0][1][0][0]
+    # Method 1: for now, not written to monitors.xml.
+    mutter_display_config(s, "ApplyMonitorsConfig", GLib.Variant(
+        "(uua(iiduba(ssa{sv}))a{sv})", (serial, 1, [(0, 0, scale, 0, True, [(connector, mode, {})])], {})))
 
 
 def _remote(s, method, args):

@@ -9,6 +9,7 @@ application on the accessibility bus; closing ends the program with 0.
 import os
 import re
 import subprocess
+import urllib.parse
 
 import pytest
 
@@ -426,10 +427,15 @@ def test_fractional_scale_kwin(kwin_scaled):
 
 # ---- GNOME's Wayland session with Xwayland ---------------------------------
 
-def qt_version(s):
-    """The version of the Qt the program runs with, from the library it maps."""
-    with open(f"/proc/{s.program.pid}/maps") as f:
-        found = re.search(r"libQt6Core\.so\.(\d+)\.(\d+)\.(\d+)", f.read())
+def qt_version(s, process=None):
+    """The version of the Qt the program (or another process of the
+    session) runs with, from the library it maps."""
+    pid = (process or s.program).pid
+
+    def mapped():
+        with open(f"/proc/{pid}/maps") as f:
+            return re.search(r"libQt6Core\.so\.(\d+)\.(\d+)\.(\d+)", f.read())
+    found = wait_for(f"process {pid} to map libQt6Core", mapped) if process else mapped()
     check(found, "the program maps no libQt6Core")
     return tuple(int(v) for v in found.groups())
 
@@ -587,5 +593,138 @@ def test_gnome_xwayland_costs(gnome_xwayland):
         return s.differing_pixels(path, reference) == 0
     wait_for("a Wayland client to read the copied code", pasted)
     check(s.decode(path) == typed.encode(), "the code a Wayland client pasted does not read as typed")
+    mutter_keys(s, "Alt_L+F4")
+    check(s.wait_exit() == 0, "the program did not end with status 0")
+
+
+@pytest.mark.parametrize("platform", ["wayland", "xcb"])
+def test_gnome_xwayland_drag(gnome_xwayland, drop_target, platform):
+    """The code dragged from the program on Xwayland onto another program's
+    window, an X one (Xwayland alone carries the drag) and a Wayland one
+    (mutter carries it across): the target gets the image/png a save writes,
+    and a file of the same bytes, both reading as the typed text."""
+    s = gnome_xwayland
+    out = os.path.join(s.root, "dropped")
+    # Started first, so that the program's window opens over it.
+    target = s.spawn("tekmira_droptarget", [drop_target, out, "--maximized"],
+                     env=dict(s.env, QT_QPA_PLATFORM=platform, WAYLAND_DEBUG="client"))
+    # The target runs with the program's Qt: where that stays on Wayland,
+    # nothing is dragged out of Xwayland.
+    qt = qt_version(s, target)
+    if qt >= (6, 8):
+        pytest.skip(f"Qt {qt}: the program stays on Wayland, where nothing goes through Xwayland")
+    if platform == "wayland":
+        wait_for("the drop target's window to fill the screen", lambda: re.search(
+            rf"xdg_toplevel[@#]\d+\.configure\({compositors.SCREEN[0]}, {compositors.SCREEN[1]}, ",
+            compositors.protocol(s, "tekmira_droptarget")))
+    else:
+        wait_for("the drop target's window to fill the screen", lambda: s.x_geometry(
+            s.x_window("drop-target"))[2] == compositors.SCREEN[0])
+    if not start_choosing(s):
+        pytest.skip(f"Qt {qt_version(s)}: the program stays on Wayland, where nothing goes through Xwayland")
+    main = Main(s)
+    typed = "sürükle"
+    main.create(typed, size(0)[0])
+    reference = save(s, main, 1)
+    x, y, w, h = s.on_screen(main.resim)
+    log = s.log_files["tekmira_droptarget"]
+    compositors.mutter_drag_x(s, (x + w // 2, y + h // 2), lambda: "entered" in open(log).read())
+    wait_for("the drop", lambda: "dropped" in open(log).read(), timeout=10)
+    offered = open(log).read().split("dropped", 1)[1].splitlines()[0].split()
+    print(f"mutter: the {platform} drop target was offered {' '.join(offered)}; "
+          f"it read {os.path.getsize(out + '.png')} bytes of image/png")
+    if platform == "wayland" and "image/png" in offered and os.path.getsize(out + ".png") == 0 \
+            and os.path.getsize(out + ".uris") == 0:
+        # mutter 43 with Xwayland 22: the drop comes with the program's
+        # types, and every type reads as nothing; the program is never
+        # asked for the bytes (docs/testing.md).
+        mutter_keys(s, "Alt_L+F4")
+        check(s.wait_exit() == 0, "the program did not end with status 0")
+        pytest.xfail("mutter hands a Wayland program the drop of an X program's drag with its types, "
+                     "but every type reads as no bytes")
+    with open(out + ".png", "rb") as f, open(reference, "rb") as r:
+        check(f.read() == r.read(), "the dropped image/png is not the saved code's bytes")
+    check(s.decode(out + ".png") == typed.encode(), "the dropped code does not read as typed")
+    with open(out + ".uris") as f:
+        uris = f.read().split()
+    check(len(uris) == 1 and uris[0].endswith("/" + urllib.parse.quote(facts.DRAG_FILE_NAME)),
+          f"the dropped files: {uris}")
+    with open(out + ".file", "rb") as f, open(reference, "rb") as r:
+        check(f.read() == r.read(), "the dropped file is not the saved code's bytes")
+    mutter_keys(s, "Alt_L+F4")
+    check(s.wait_exit() == 0, "the program did not end with status 0")
+    s.stop(target)
+
+
+# Turkish Q's letters by the keys that make them (evdev codes; 42 is Shift):
+# what a Turkish user types, and the US layout has no key for most of them.
+TURKISH_KEYS = [("I", "42+23"), ("ş", "39"), ("ı", "23"), ("k", "37"), (" ", "57"), ("İ", "42+40"),
+                ("ğ", "26"), ("n", "49"), ("e", "18"), (" ", "57"), ("ç", "52"), ("ö", "51"), ("ğ", "26"),
+                ("ü", "27"), ("ş", "39"), (" ", "57"), ("Ü", "42+27"), ("Ş", "42+39"), ("Ç", "42+52"),
+                ("Ö", "42+51"), ("Ğ", "42+26"), ("i", "40")]
+
+
+def test_gnome_xwayland_turkish_keys(gnome_xwayland):
+    """Turkish letters typed on the keyboard into the program on Xwayland:
+    the keys go through mutter as the keyboard's codes, and Xwayland's
+    Turkish Q layout makes them letters, as a GNOME user with a Turkish
+    input source has it. The code made from them reads as typed."""
+    s = gnome_xwayland
+    # gnome-shell gives mutter the user's input source, and mutter gives its
+    # keymap to Xwayland; standalone mutter keeps the US layout, so the
+    # layout is given to Xwayland here (docs/testing.md).
+    s.x("setxkbmap", "-layout", "tr")
+    if not start_choosing(s):
+        pytest.skip(f"Qt {qt_version(s)}: the program stays on Wayland, where nothing goes through Xwayland")
+    main = Main(s)
+    main.veri.queryComponent().grabFocus()
+    wait_for("the data box to have the focus", lambda: "focused" in states(main.veri))
+    typed = "".join(letter for letter, _ in TURKISH_KEYS)
+    # mutter's remote desktop loses the first key it sends: a lone Shift.
+    compositors.mutter_keycodes(s, compositors.SHIFT, *(keys for _, keys in TURKISH_KEYS))
+    seen = []
+
+    def held():
+        seen[:] = [main.veri.queryText().getText(0, -1)]
+        return seen[0] == typed
+    try:
+        wait_for(f"the data box to hold {typed!r}", held)
+    except AssertionError as failure:
+        raise AssertionError(f"{failure}: it holds {seen[0]!r}") from None
+    # A size the letters' 36 bytes fit in.
+    main.choose(size(4)[0])
+    press(main.olustur)
+    reference = save(s, main, 1)
+    check(s.decode(reference) == typed.encode(), "the code of the typed letters does not read as typed")
+    mutter_keys(s, "Alt_L+F4")
+    check(s.wait_exit() == 0, "the program did not end with status 0")
+
+
+def test_gnome_xwayland_fractional_scale(gnome_xwayland):
+    """GNOME 43 at a fractional scale (its experimental fractional scaling):
+    X programs live in the logical screen, and mutter enlarges what they
+    draw by the scale. The X screen is the monitor's size divided by the
+    scale, and the program's window keeps its size in X pixels, so each of
+    the code's pixels is shown across a fraction of the monitor's pixels.
+    Their softness is not measured: nothing reads mutter's screen without
+    GNOME Shell (org.gnome.Shell.Screenshot) or PipeWire (mutter's
+    ScreenCast) (docs/testing.md)."""
+    s = gnome_xwayland
+    if not start_choosing(s):
+        pytest.skip(f"Qt {qt_version(s)}: the program stays on Wayland, where nothing goes through Xwayland")
+    main = Main(s)
+    scales = compositors.mutter_fractional_scales(s)
+    check(scales, "mutter offers no fractional scale")
+    wid = s.x_window(MAIN)
+    screen = lambda: tuple(int(v) for v in re.search(r"dimensions:\s+(\d+)x(\d+) pixels", s.x("xdpyinfo")).groups())
+    for scale in scales:
+        compositors.mutter_scale(s, scale)
+        logical = tuple(round(side / scale) for side in compositors.SCREEN)
+        wait_for(f"the X screen at {scale:g} to be {logical[0]}x{logical[1]}", lambda: screen() == logical)
+        geometry = wm_caught_up(s, wid)
+        print(f"mutter at {scale:g}: the X screen {logical[0]}x{logical[1]}, the main window {geometry[2]}x"
+              f"{geometry[3]} X pixels, shown {geometry[2] * scale:g}x{geometry[3] * scale:g} monitor pixels")
+        check(geometry[2:] == (512, 289), f"at {scale:g} the main window is {geometry[2:]} X pixels")
+    main.wait_status(facts.READY)
     mutter_keys(s, "Alt_L+F4")
     check(s.wait_exit() == 0, "the program did not end with status 0")

@@ -3,9 +3,11 @@
 // Another program's window that takes a drop, as a file manager or an
 // editor would: what it is offered goes to OUT.png (the image/png) and
 // OUT.uris (the text/uri-list, with the first file's bytes in OUT.file),
-// and then it prints "dropped" with the offered types.
+// and then it prints "dropped" with the offered types. With --maximized it
+// fills the screen, where a compositor places it at the screen's corner and
+// tells no client: any point off the other windows is then over it.
 //
-// Usage: tekmira_droptarget OUT
+// Usage: tekmira_droptarget OUT [--maximized]
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -16,17 +18,21 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace Tekmira {
 
 class DropTarget : public QWidget {
 public:
-    explicit DropTarget(QString out) : out_(std::move(out))
+    DropTarget(QString out, bool maximized) : out_(std::move(out))
     {
         setWindowTitle(QStringLiteral("drop-target"));
         setAcceptDrops(true);
-        setFixedSize(300, 200);
+        if (maximized)
+            resize(300, 200);
+        else
+            setFixedSize(300, 200);
     }
 
 protected:
@@ -72,11 +78,15 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
+    const bool maximized = argc == 3 && std::strcmp(argv[2], "--maximized") == 0;
+    if (argc != 2 && !maximized) {
+        std::fprintf(stderr, "usage: %s OUT [--maximized]\n", argv[0]);
         return 2;
     }
-    Tekmira::DropTarget target(QString::fromLocal8Bit(argv[1]));
-    target.show();
+    Tekmira::DropTarget target(QString::fromLocal8Bit(argv[1]), maximized);
+    if (maximized)
+        target.showMaximized();
+    else
+        target.show();
     return app.exec();
 }
