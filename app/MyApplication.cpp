@@ -86,6 +86,14 @@ int run(int argc, char** argv, int& caught)
     std::optional<GtkBridgeOff> gtkBridgeOff(std::in_place);
     QApplication application(qtArgc, qtArgv);
     gtkBridgeOff.reset();
+    // A platform that opened with no screen (linuxfb without a framebuffer)
+    // cannot show a window: Qt would abort at the first one.
+    if (QGuiApplication::screens().isEmpty()) {
+        starting = nullptr;
+        held->release(false);
+        std::fputs(noPlatformLine(), stderr);
+        return 1;
+    }
     starting = nullptr;
     held.reset();
     MyApplication::ApplySettings();

@@ -5,7 +5,8 @@
 # standard error, Turkish then English, exit status 1, no abort: with no
 # display named, with a display named that is not there, with one that
 # never answers (a silent X server, an authority file that never ends:
-# after a few seconds), and with a forced platform that cannot be opened.
+# after a few seconds), and with a forced platform that cannot be opened
+# or opens with no screen.
 # With a platform forced that needs no display it still starts, on a busy
 # machine too.
 # What Qt and the libraries say while the platform opens is held back, and
@@ -83,6 +84,9 @@ unreachable "$reached" WAYLAND_DISPLAY=bogus DISPLAY=":$display"
 unreachable "$forced" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=bogus
 unreachable "$forced" QT_QPA_PLATFORM=xcb
 unreachable "$forced" QT_QPA_PLATFORM=nosuchplatform
+# A platform that opens with no screen: a framebuffer device that is not
+# there (Qt would abort at the first window).
+unreachable "$forced" QT_QPA_PLATFORM="linuxfb:fb=$work/nofb"
 
 # An X server that takes the connection and never answers, and authority
 # files that never end (a FIFO no one writes, /dev/zero): the start gives
