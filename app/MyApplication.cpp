@@ -8,6 +8,7 @@
 #include "GtkBridgeOff.h"
 #include "HeldErrors.h"
 #include "KodSurukle.h"
+#include "SessionBus.h"
 #include "X11DesktopFile.h"
 
 #include <QApplication>
@@ -33,6 +34,10 @@ constexpr char NoDisplayReached[] = "Grafik ekran bulunamadı (DISPLAY ya da WAY
 constexpr char NoPlatformOpened[] = "Grafik ekran bulunamadı (QT_QPA_PLATFORM ile seçilen ortam açılamadı). / "
                                     "No graphical display found (the platform that QT_QPA_PLATFORM names cannot be "
                                     "opened).\n";
+
+constexpr char NoBusAnswer[] = "Oturum veri yolu (D-Bus) yanıt vermiyor: erişilebilirlik (ekran okuyucu) bu çalışmada "
+                               "kapalı. / The session bus (D-Bus) does not answer: accessibility (screen readers) is "
+                               "off for this run.\n";
 
 // How long the platform may take to open. Reaching a display takes a few
 // milliseconds; past this, nothing is coming.
@@ -80,6 +85,9 @@ int run(int argc, char** argv, int& caught)
     int qtArgc = argc > 0 ? 1 : 0;
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     qtHandler = qInstallMessageHandler(onMessage);
+    // Asked before any thread runs, which the variables it may change
+    // would race with.
+    std::optional<SessionBus> bus(std::in_place);
     std::optional<HeldErrors> held(std::in_place);
     starting = &*held;
     held->giveUpAfter(PlatformSeconds, noPlatformLine());
@@ -96,8 +104,13 @@ int run(int argc, char** argv, int& caught)
     }
     starting = nullptr;
     held.reset();
+    if (bus->silent())
+        std::fputs(NoBusAnswer, stderr);
     MyApplication::ApplySettings();
+    // The bridge connects here, the first time Qt is asked whether
+    // accessibility is on.
     AccessibilityBus::install();
+    bus.reset();
 
     const EndingSignals ending;
     int status = 0;
