@@ -15,9 +15,12 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -38,6 +41,14 @@ constexpr char NoPlatformOpened[] = "Grafik ekran bulunamadı (QT_QPA_PLATFORM i
 constexpr char NoBusAnswer[] = "Oturum veri yolu (D-Bus) yanıt vermiyor: erişilebilirlik (ekran okuyucu) bu çalışmada "
                                "kapalı. / The session bus (D-Bus) does not answer: accessibility (screen readers) is "
                                "off for this run.\n";
+
+constexpr char StackTooSmall[] = "Yığın sınırı çok küçük (ulimit -s): en az 512 KB gerekir. / "
+                                 "The stack limit is too small (ulimit -s): at least 512 KB is needed.\n";
+
+// The stack the program asks for, and the least it runs with: fontconfig
+// alone goes past 64 KB as the fonts load, and dies of it.
+constexpr rlim_t WantedStack = rlim_t(8) << 20;
+constexpr rlim_t LeastStack = rlim_t(512) << 10;
 
 // How long the platform may take to open. Reaching a display takes a few
 // milliseconds; past this, nothing is coming.
@@ -144,6 +155,34 @@ void survivePipesAndLimits()
     }
 }
 
+// Raises a small stack limit as far as the hard limit lets it, up to
+// WantedStack: the main thread's stack grows against the limit as it is
+// when it grows. Threads get their stacks from a default that the C library
+// took from the limit at start, so that goes up too. False when the stack
+// still cannot reach LeastStack.
+bool roomyStack()
+{
+    struct rlimit limit{};
+    if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= WantedStack)
+        return true;
+    const rlim_t wanted = limit.rlim_max == RLIM_INFINITY ? WantedStack : std::min(limit.rlim_max, WantedStack);
+    if (wanted > limit.rlim_cur) {
+        struct rlimit raised = limit;
+        raised.rlim_cur = wanted;
+        if (::setrlimit(RLIMIT_STACK, &raised) == 0)
+            limit = raised;
+    }
+    pthread_attr_t defaults;
+    if (::pthread_getattr_default_np(&defaults) == 0) {
+        std::size_t size = 0;
+        if (::pthread_attr_getstacksize(&defaults, &size) == 0 && size < limit.rlim_cur
+            && ::pthread_attr_setstacksize(&defaults, limit.rlim_cur) == 0)
+            ::pthread_setattr_default_np(&defaults);
+        ::pthread_attr_destroy(&defaults);
+    }
+    return limit.rlim_cur >= LeastStack;
+}
+
 } // namespace
 
 bool MyApplication::HasDisplay()
@@ -155,6 +194,11 @@ bool MyApplication::HasDisplay()
 
 int MyApplication::Main(int argc, char** argv)
 {
+    // First, before a library goes deep: nothing else has run yet.
+    if (!roomyStack()) {
+        std::fputs(StackTooSmall, stderr);
+        return 1;
+    }
     survivePipesAndLimits();
     // Without a display Qt aborts with a core dump and advises reinstalling;
     // say what is missing instead, before Qt looks for a platform.

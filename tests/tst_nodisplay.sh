@@ -8,7 +8,8 @@
 # after a few seconds), and with a forced platform that cannot be opened
 # or opens with no screen.
 # With a platform forced that needs no display it still starts, on a busy
-# machine too, and when stopped and continued while it starts.
+# machine too, and when stopped and continued while it starts; with a
+# small stack it starts, or says in one line that it cannot.
 # What Qt and the libraries say while the platform opens is held back, and
 # goes out unchanged once one opens, or first should the start crash.
 #   tst_nodisplay.sh PROGRAM START_PROBE
@@ -142,6 +143,28 @@ if [[ -r /proc/self/schedstat ]]; then
 else
     echo "note: no /proc/self/schedstat, the busy machine's start is not tried"
 fi
+# A small stack (ulimit -s 64): fontconfig alone needs more as the fonts
+# load. Raised where the hard limit allows, the program starts; where it
+# does not, one line says so, status 1, and no crash.
+(
+    ulimit -S -s 64
+    exec timeout 3 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LD_PRELOAD="$probe" "$program" \
+        >out 2>err
+)
+status=$?
+if [[ $status -ne 124 ]] || ! grep -qx "$said" err; then
+    echo "FAIL: with a soft stack limit of 64 KB: status $status:"; cat err; fail=1
+fi
+stack='Yığın sınırı çok küçük (ulimit -s): en az 512 KB gerekir. / The stack limit is too small (ulimit -s): at least 512 KB is needed.'
+(
+    ulimit -s 64
+    exec timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$program" >out 2>err
+)
+status=$?
+if [[ $status -ne 1 || "$(cat err)" != "$stack" ]]; then
+    echo "FAIL: with a hard stack limit of 64 KB: status $status:"; cat err; fail=1
+fi
+
 # A start stopped (Ctrl+Z, kill -STOP) while it waits on the platform, for
 # longer than the bound, then continued: the time it stood still is not the
 # platform's, and it starts. The probe holds the start in a read, as the
