@@ -9,6 +9,7 @@
 #include "HeldErrors.h"
 #include "KodSurukle.h"
 #include "SessionBus.h"
+#include "StartReserve.h"
 #include "X11DesktopFile.h"
 
 #include <QApplication>
@@ -44,6 +45,12 @@ constexpr char NoBusAnswer[] = "Oturum veri yolu (D-Bus) yanıt vermiyor: erişi
 
 constexpr char StackTooSmall[] = "Yığın sınırı çok küçük (ulimit -s): en az 512 KB gerekir. / "
                                  "The stack limit is too small (ulimit -s): at least 512 KB is needed.\n";
+
+constexpr char NoDescriptors[] = "Yeterli dosya tanıtıcısı yok (ulimit -n): program en az 40 boş tanıtıcıyla "
+                                 "açılır. / Too few file descriptors are free (ulimit -n): the program needs at "
+                                 "least 40.\n";
+constexpr char NoThreads[] = "Yeni iş parçacığı açılamıyor (ulimit -v ya da ulimit -u çok küçük). / "
+                             "No new thread can be started (ulimit -v or ulimit -u is too small).\n";
 
 // The stack the program asks for, and the least it runs with: fontconfig
 // alone goes past 64 KB as the fonts load, and dies of it.
@@ -117,6 +124,13 @@ int run(int argc, char** argv, int& caught)
     held.reset();
     if (bus->silent())
         std::fputs(NoBusAnswer, stderr);
+    if (!StartReserve::startPools()) {
+        // A pool thread that never came holds its pool: nothing may wait
+        // for it, Qt's exit handlers included.
+        std::fputs(NoThreads, stderr);
+        std::fflush(stderr);
+        ::_exit(1);
+    }
     MyApplication::ApplySettings();
     // The bridge connects here, the first time Qt is asked whether
     // accessibility is on.
@@ -204,6 +218,16 @@ int MyApplication::Main(int argc, char** argv)
     // say what is missing instead, before Qt looks for a platform.
     if (!HasDisplay()) {
         std::fputs(NoDisplayVariables, stderr);
+        return 1;
+    }
+    // What the program can never do without later is had now, or the
+    // program says it cannot start.
+    if (!StartReserve::descriptors()) {
+        std::fputs(NoDescriptors, stderr);
+        return 1;
+    }
+    if (!StartReserve::threads()) {
+        std::fputs(NoThreads, stderr);
         return 1;
     }
     int caught = 0;

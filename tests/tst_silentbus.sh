@@ -57,14 +57,17 @@ while True:
         held.append(server.accept()[0])
 ' "$work/silent" "$work/silentruntime/bus" >"$work/listening" &
 pids+=($!)
-# A bus that answers, and one that is stopped.
-dbus-daemon --session --address="unix:path=$work/live" --nofork --nopidfile 2>/dev/null &
+# A bus that answers, and one that is stopped once it listens (it prints
+# its address then).
+dbus-daemon --session --address="unix:path=$work/live" --nofork --nopidfile --print-address=3 \
+    3>"$work/live.address" 2>/dev/null &
 pids+=($!)
-dbus-daemon --session --address="unix:path=$work/stopped" --nofork --nopidfile 2>/dev/null &
+dbus-daemon --session --address="unix:path=$work/stopped" --nofork --nopidfile --print-address=3 \
+    3>"$work/stopped.address" 2>/dev/null &
 stopped=$!
 pids+=("$stopped")
-for _ in $(seq 200); do
-    [[ -s "$work/listening" && -S "$work/live" && -S "$work/stopped" ]] && break
+for _ in $(seq 400); do
+    [[ -s "$work/listening" && -s "$work/live.address" && -s "$work/stopped.address" ]] && break
     sleep 0.05
 done
 kill -STOP "$stopped"
