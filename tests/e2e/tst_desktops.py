@@ -14,7 +14,7 @@ import pytest
 import compositors
 import facts
 from compositors import kwin_do, kwin_window, mutter_keys
-from desktop import check, extents, press, states, wait_for
+from desktop import check, extents, find, press, states, wait_for
 from tst_e2e import MAIN, Main, info, open_info, save, size
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
@@ -255,6 +255,32 @@ def test_x11_desktop_entry(x11, maker):
         check(len(named) == 1 and None not in named, f"{window} names no desktop entry: {values}")
         entry = os.path.join(ASSETS, named.pop() + ".desktop")
         check(os.path.exists(entry), f"{window} names a desktop entry that is not there: {entry}")
+
+
+@pytest.mark.parametrize("given", [None, "0", "1"], ids=["unset", "zero", "one"])
+def test_gtk_bridge_kept_out(x11, maker, given):
+    """Qt's GTK theme brings no second application onto the bus, also where
+    the user's environment says NO_AT_BRIDGE=0 (GTK's bridge wanted); and a
+    program started later (the browser of a link) gets NO_AT_BRIDGE as the
+    user had it, not as the program set it while the theme loaded."""
+    s = x11
+    # The stand-in browser says what it was given.
+    with open(os.path.join(s.bin, "xdg-open"), "w") as f:
+        f.write('#!/bin/sh\nprintf "%s\\n" "${NO_AT_BRIDGE-(unset)}" >> "$TEKMIRA_E2E_BROWSER_LOG"\n')
+    extra = {"QT_QPA_PLATFORMTHEME": "gtk3"}
+    if given is not None:
+        extra["NO_AT_BRIDGE"] = given
+    s.start(extra_env=extra)
+    main = Main(s)
+    check(applications_of_program(s) == [MAIN], f"the program is on the bus as {applications_of_program(s)}")
+    _, _, _, links = info("capacity", maker)
+    _, window = open_info(s, main, "capacity", maker)
+    press(find(window, "link", links[0][0]))
+    wait_for("the stand-in browser to be started",
+             lambda: os.path.exists(s.browser_log) and open(s.browser_log).read().strip())
+    with open(s.browser_log) as f:
+        given_on = f.read().split()
+    check(given_on == [given or "(unset)"], f"the browser was given NO_AT_BRIDGE={given_on}, the user had {given}")
 
 
 @pytest.fixture(params=[1.25, 1.5, 1.75], ids=["scale125", "scale150", "scale175"])
