@@ -118,7 +118,10 @@ int run(int argc, char** argv, int& caught)
         starting = nullptr;
         held->release(false);
         std::fputs(noPlatformLine(), stderr);
-        return 1;
+        std::fflush(stderr);
+        // As when no platform opens at all: Qt's half-opened platform is
+        // not taken apart (linuxfb's input handlers leak as it is).
+        ::_exit(1);
     }
     starting = nullptr;
     held.reset();

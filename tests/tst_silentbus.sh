@@ -80,7 +80,7 @@ shown() {
     shift
     env -u DBUS_SESSION_BUS_ADDRESS -u AT_SPI_BUS_ADDRESS -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/runtime" \
         QT_QPA_PLATFORM=xcb DISPLAY="$display" TEKMIRA_PROBE_ENV=DBUS_SESSION_BUS_ADDRESS,AT_SPI_BUS_ADDRESS "$@" \
-        LD_PRELOAD="$probe" timeout 25 "$program" >"$work/out" 2>"$work/err"
+        timeout 25 env LD_PRELOAD="$probe" "$program" >"$work/out" 2>"$work/err"
     status=$?
     if [[ $status -ne 0 ]] || ! grep -qx 'title=Tekmira' "$work/out"; then
         echo "FAIL: with $*: no window (status $status):"; cat "$work/out" "$work/err"; fail=1
