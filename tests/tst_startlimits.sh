@@ -104,5 +104,13 @@ started "$descriptors" "12 descriptors free below a soft limit" \
     python3 "$work/free.py" 12 1024 2048 env LD_PRELOAD="$probe" "$program" \
     || { echo "FAIL: no window with 12 descriptors free below a soft limit of 1024 and a hard one of 2048"; fail=1; }
 
+# The limit itself that small: ulimit -n 16, and a soft 16 under a hard
+# limit that lets it rise.
+started "$descriptors" "ulimit -n 16" bash -c 'ulimit -n 16 && exec "$@"' limited \
+    env LD_PRELOAD="$probe" "$program"
+started "$descriptors" "ulimit -Sn 16" bash -c 'ulimit -Sn 16 && ulimit -Hn 1024 && exec "$@"' limited \
+    env LD_PRELOAD="$probe" "$program" \
+    || { echo "FAIL: no window with a soft limit of 16 descriptors below a hard one of 1024"; fail=1; }
+
 [[ $fail -eq 0 ]] && echo "PASS"
 exit $fail
