@@ -22,9 +22,10 @@ namespace {
 // Threads in each of Qt's image pools: the program's pictures are small,
 // two share any piece of work well enough.
 constexpr int PoolThreads = 2;
-// Qt's own pool for images, where this Qt has one (6.6 on) beside the
-// global pool: QGuiApplicationPrivate::qtGuiThreadPool().
-constexpr char ImagePool[] = "_ZN22QGuiApplicationPrivate15qtGuiThreadPoolEv";
+// Qt's own pool for images, where this Qt has one beside the global pool
+// (Debian 13's Qt 6.8 has, 12's Qt 6.4 has not): the private
+// QThreadPoolPrivate::qtGuiInstance(), looked up as this Qt names it.
+constexpr char ImagePool[] = "_ZN18QThreadPoolPrivate13qtGuiInstanceEv";
 
 QThreadPool* imagePool()
 {
