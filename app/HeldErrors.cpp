@@ -3,6 +3,7 @@
 #include "HeldErrors.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <iterator>
@@ -29,10 +30,14 @@ struct sigaction previous[std::size(Crashes)]{};
 std::atomic<const char*> giveUpLine = nullptr;
 static_assert(std::atomic<const char*>::is_always_lock_free);
 struct sigaction previousAlarm{};
-// The bound, and where the start stood when it was set.
+struct sigaction previousContinue{};
+// The bound, and where the start stood when it was set or last continued
+// after a stop; written by the handlers too.
 long long boundNanoseconds = 0;
-long long startedAt = 0;
-long long queuedAtStart = 0;
+unsigned boundSeconds = 0;
+std::atomic<long long> startedAt = 0;
+std::atomic<long long> queuedAtStart = 0;
+static_assert(std::atomic<long long>::is_always_lock_free);
 
 constexpr long long NanosecondsPerSecond = 1000000000;
 
@@ -98,23 +103,63 @@ void onCrash(int number, siginfo_t* info, void*)
         ::raise(number);
 }
 
-void onGiveUp(int)
+// Arms the alarm for seconds from now, unless the bound was let go
+// meanwhile: then nothing may stay armed, as the alarm's handler is no
+// longer ours.
+void rearm(unsigned seconds) noexcept
+{
+    ::alarm(seconds);
+    if (!giveUpLine.load())
+        ::alarm(0);
+}
+
+// The bound from now, whole again: the start was stopped (Ctrl+Z, SIGSTOP)
+// and has just been continued. How long it stood still no clock of ours
+// can tell, and none of it was the platform's.
+void restartBound() noexcept
+{
+    startedAt = now();
+    queuedAtStart = queuedSoFar();
+    rearm(boundSeconds);
+}
+
+void onContinue(int)
+{
+    const int saved = errno;
+    if (giveUpLine.load())
+        restartBound();
+    errno = saved;
+}
+
+bool continuePending() noexcept
+{
+    sigset_t pending;
+    sigemptyset(&pending);
+    return ::sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
+}
+
+void giveUpOrWait() noexcept
 {
     // Let go meanwhile: the platform opened.
     if (!giveUpLine.load())
         return;
+    // The alarm came while the start stood stopped, and the continue that
+    // ended the stop is still on its way (this handler holds it back).
+    if (continuePending()) {
+        restartBound();
+        return;
+    }
     // A busy machine that keeps the start waiting for a processor is slow,
     // not unreachable: that time is not the platform's, and the bound waits
     // for the rest of it.
     const long long queued = queuedSoFar();
-    if (queued >= 0 && queuedAtStart >= 0) {
-        const long long spent = now() - startedAt - (queued - queuedAtStart);
-        if (spent < boundNanoseconds) {
-            ::alarm(unsigned((boundNanoseconds - spent) / NanosecondsPerSecond + 1));
-            if (!giveUpLine.load())
-                ::alarm(0);
-            return;
-        }
+    const long long queuedBefore = queuedAtStart;
+    const long long spent = now() - startedAt - (queued >= 0 && queuedBefore >= 0 ? queued - queuedBefore : 0);
+    if (spent < boundNanoseconds) {
+        // Continued after a stop since the alarm was armed, or waiting for
+        // a processor: the bound waits for the rest.
+        rearm(unsigned((boundNanoseconds - spent) / NanosecondsPerSecond + 1));
+        return;
     }
     const char* line = giveUpLine.exchange(nullptr);
     if (!line)
@@ -127,6 +172,13 @@ void onGiveUp(int)
         // Nowhere to say it: the status says it still.
     }
     ::_exit(1);
+}
+
+void onGiveUp(int)
+{
+    const int saved = errno;
+    giveUpOrWait();
+    errno = saved;
 }
 
 } // namespace
@@ -156,14 +208,22 @@ HeldErrors::HeldErrors() noexcept
 void HeldErrors::giveUpAfter(unsigned seconds, const char* line) noexcept
 {
     giveUpLine = line;
+    boundSeconds = seconds;
     boundNanoseconds = static_cast<long long>(seconds) * NanosecondsPerSecond;
     startedAt = now();
     queuedAtStart = queuedSoFar();
     struct sigaction action{};
-    action.sa_handler = &onGiveUp;
+    action.sa_handler = &onContinue;
     sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGALRM);
     // What the start was waiting on when the bound is looked at goes on.
     action.sa_flags = SA_RESTART;
+    ::sigaction(SIGCONT, &action, &previousContinue);
+    action.sa_handler = &onGiveUp;
+    sigemptyset(&action.sa_mask);
+    // A continue that comes with the alarm stays pending, for the alarm to
+    // see.
+    sigaddset(&action.sa_mask, SIGCONT);
     if (::sigaction(SIGALRM, &action, &previousAlarm) == 0)
         ::alarm(seconds);
 }
@@ -173,6 +233,7 @@ void HeldErrors::release(bool giveOut) noexcept
     if (giveUpLine.exchange(nullptr)) {
         ::alarm(0);
         ::sigaction(SIGALRM, &previousAlarm, nullptr);
+        ::sigaction(SIGCONT, &previousContinue, nullptr);
     }
     if (saved_ < 0)
         return;

@@ -26,7 +26,9 @@ public:
     // answers, an authority file that is a FIFO or endless), line goes to
     // the real standard error in place of what was held, and the program
     // ends with status 1. Time the start spent waiting for a processor on a
-    // busy machine does not count. The bound goes with release().
+    // busy machine does not count, nor time it stood stopped (Ctrl+Z,
+    // SIGSTOP): once continued, the platform has the whole bound again. The
+    // bound goes with release().
     void giveUpAfter(unsigned seconds, const char* line) noexcept;
 
 private:

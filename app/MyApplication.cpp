@@ -10,15 +10,20 @@
 #include "HeldErrors.h"
 #include "KodSurukle.h"
 #include "PlatformChoice.h"
+#include "SessionBus.h"
+#include "StartReserve.h"
 #include "X11DesktopFile.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -35,6 +40,24 @@ constexpr char NoDisplayReached[] = "Grafik ekran bulunamadı (DISPLAY ya da WAY
 constexpr char NoPlatformOpened[] = "Grafik ekran bulunamadı (QT_QPA_PLATFORM ile seçilen ortam açılamadı). / "
                                     "No graphical display found (the platform that QT_QPA_PLATFORM names cannot be "
                                     "opened).\n";
+
+constexpr char NoBusAnswer[] = "Oturum veri yolu (D-Bus) yanıt vermiyor: erişilebilirlik (ekran okuyucu) bu çalışmada "
+                               "kapalı. / The session bus (D-Bus) does not answer: accessibility (screen readers) is "
+                               "off for this run.\n";
+
+constexpr char StackTooSmall[] = "Yığın sınırı çok küçük (ulimit -s): en az 512 KB gerekir. / "
+                                 "The stack limit is too small (ulimit -s): at least 512 KB is needed.\n";
+
+constexpr char NoDescriptors[] = "Yeterli dosya tanıtıcısı yok (ulimit -n): program en az 40 boş tanıtıcıyla "
+                                 "açılır. / Too few file descriptors are free (ulimit -n): the program needs at "
+                                 "least 40.\n";
+constexpr char NoThreads[] = "Yeni iş parçacığı açılamıyor (ulimit -v ya da ulimit -u çok küçük). / "
+                             "No new thread can be started (ulimit -v or ulimit -u is too small).\n";
+
+// The stack the program asks for, and the least it runs with: fontconfig
+// alone goes past 64 KB as the fonts load, and dies of it.
+constexpr rlim_t WantedStack = rlim_t(8) << 20;
+constexpr rlim_t LeastStack = rlim_t(512) << 10;
 
 // How long the platform may take to open. Reaching a display takes a few
 // milliseconds; past this, nothing is coming.
@@ -103,6 +126,9 @@ int run(int argc, char** argv, int& caught)
         qtArgv[qtArgc++] = const_cast<char*>(chosenPlatform);
     }
     qtHandler = qInstallMessageHandler(onMessage);
+    // Asked before any thread runs, which the variables it may change
+    // would race with.
+    std::optional<SessionBus> bus(std::in_place);
     // Before the start bound: a wait here is no display's.
     BlockingFiles::keepComposeTableReadable();
     BlockingFiles::loadFonts();
@@ -112,10 +138,33 @@ int run(int argc, char** argv, int& caught)
     std::optional<GtkBridgeOff> gtkBridgeOff(std::in_place);
     QApplication application(qtArgc, qtArgv);
     gtkBridgeOff.reset();
+    // A platform that opened with no screen (linuxfb without a framebuffer)
+    // cannot show a window: Qt would abort at the first one.
+    if (QGuiApplication::screens().isEmpty()) {
+        starting = nullptr;
+        held->release(false);
+        std::fputs(noPlatformLine(), stderr);
+        std::fflush(stderr);
+        // As when no platform opens at all: Qt's half-opened platform is
+        // not taken apart (linuxfb's input handlers leak as it is).
+        ::_exit(1);
+    }
     starting = nullptr;
     held.reset();
+    if (bus->silent())
+        std::fputs(NoBusAnswer, stderr);
+    if (!StartReserve::startPools()) {
+        // A pool thread that never came holds its pool: nothing may wait
+        // for it, Qt's exit handlers included.
+        std::fputs(NoThreads, stderr);
+        std::fflush(stderr);
+        ::_exit(1);
+    }
     MyApplication::ApplySettings();
+    // The bridge connects here, the first time Qt is asked whether
+    // accessibility is on.
     AccessibilityBus::install();
+    bus.reset();
 
     const EndingSignals ending;
     int status = 0;
@@ -149,6 +198,34 @@ void survivePipesAndLimits()
     }
 }
 
+// Raises a small stack limit as far as the hard limit lets it, up to
+// WantedStack: the main thread's stack grows against the limit as it is
+// when it grows. Threads get their stacks from a default that the C library
+// took from the limit at start, so that goes up too. False when the stack
+// still cannot reach LeastStack.
+bool roomyStack()
+{
+    struct rlimit limit{};
+    if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= WantedStack)
+        return true;
+    const rlim_t wanted = limit.rlim_max == RLIM_INFINITY ? WantedStack : std::min(limit.rlim_max, WantedStack);
+    if (wanted > limit.rlim_cur) {
+        struct rlimit raised = limit;
+        raised.rlim_cur = wanted;
+        if (::setrlimit(RLIMIT_STACK, &raised) == 0)
+            limit = raised;
+    }
+    pthread_attr_t defaults;
+    if (::pthread_getattr_default_np(&defaults) == 0) {
+        std::size_t size = 0;
+        if (::pthread_attr_getstacksize(&defaults, &size) == 0 && size < limit.rlim_cur
+            && ::pthread_attr_setstacksize(&defaults, limit.rlim_cur) == 0)
+            ::pthread_setattr_default_np(&defaults);
+        ::pthread_attr_destroy(&defaults);
+    }
+    return limit.rlim_cur >= LeastStack;
+}
+
 } // namespace
 
 bool MyApplication::HasDisplay()
@@ -160,11 +237,26 @@ bool MyApplication::HasDisplay()
 
 int MyApplication::Main(int argc, char** argv)
 {
+    // First, before a library goes deep: nothing else has run yet.
+    if (!roomyStack()) {
+        std::fputs(StackTooSmall, stderr);
+        return 1;
+    }
     survivePipesAndLimits();
     // Without a display Qt aborts with a core dump and advises reinstalling;
     // say what is missing instead, before Qt looks for a platform.
     if (!HasDisplay()) {
         std::fputs(NoDisplayVariables, stderr);
+        return 1;
+    }
+    // What the program can never do without later is had now, or the
+    // program says it cannot start.
+    if (!StartReserve::descriptors()) {
+        std::fputs(NoDescriptors, stderr);
+        return 1;
+    }
+    if (!StartReserve::threads()) {
+        std::fputs(NoThreads, stderr);
         return 1;
     }
     int caught = 0;

@@ -5,9 +5,11 @@
 # standard error, Turkish then English, exit status 1, no abort: with no
 # display named, with a display named that is not there, with one that
 # never answers (a silent X server, an authority file that never ends:
-# after a few seconds), and with a forced platform that cannot be opened.
+# after a few seconds), and with a forced platform that cannot be opened
+# or opens with no screen.
 # With a platform forced that needs no display it still starts, on a busy
-# machine too.
+# machine too, and when stopped and continued while it starts; with a
+# small stack it starts, or says in one line that it cannot.
 # What Qt and the libraries say while the platform opens is held back, and
 # goes out unchanged once one opens, or first should the start crash.
 #   tst_nodisplay.sh PROGRAM START_PROBE [quick | bounds]
@@ -94,6 +96,9 @@ if quick; then
     unreachable "$forced" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=bogus
     unreachable "$forced" QT_QPA_PLATFORM=xcb
     unreachable "$forced" QT_QPA_PLATFORM=nosuchplatform
+    # A platform that opens with no screen: a framebuffer device that is not
+    # there (Qt would abort at the first window).
+    unreachable "$forced" QT_QPA_PLATFORM="linuxfb:fb=$work/nofb"
 fi
 
 # An X server that takes the connection and never answers, and authority
@@ -151,6 +156,105 @@ if bounds; then
     else
         echo "note: no /proc/self/schedstat, the busy machine's start is not tried"
     fi
+fi
+
+if bounds; then
+    # A small stack (ulimit -s 64): fontconfig alone needs more as the fonts
+    # load. Raised where the hard limit allows, the program starts; where it
+    # does not, one line says so, status 1, and no crash.
+    (
+        ulimit -S -s 64
+        exec timeout 3 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LD_PRELOAD="$probe" "$program" \
+            >out 2>err
+    )
+    status=$?
+    if [[ $status -ne 124 ]] || ! grep -qx "$said" err; then
+        echo "FAIL: with a soft stack limit of 64 KB: status $status:"; cat err; fail=1
+    fi
+    stack='Yığın sınırı çok küçük (ulimit -s): en az 512 KB gerekir. / The stack limit is too small (ulimit -s): at least 512 KB is needed.'
+    (
+        ulimit -s 64
+        exec timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$program" >out 2>err
+    )
+    status=$?
+    if [[ $status -ne 1 || "$(cat err)" != "$stack" ]]; then
+        echo "FAIL: with a hard stack limit of 64 KB: status $status:"; cat err; fail=1
+    fi
+
+    # A start stopped (Ctrl+Z, kill -STOP) while it waits on the platform, for
+    # longer than the bound, then continued: the time it stood still is not the
+    # platform's, and it starts. The probe holds the start in a read, as the
+    # window system's library waits for a display; the read goes on through the
+    # alarm (no "cut short"). The alarm that came during the stop is seen
+    # pending before the continue. With the alarm on a thread of its own and
+    # arming itself again just as the bound is let go, no alarm stays armed to
+    # end the program later.
+    # within SECONDS COMMAND...: whether COMMAND comes true before SECONDS pass.
+    within() {
+        local seconds=$1
+        shift
+        for _ in $(seq $((seconds * 20))); do
+            "$@" && return 0
+            sleep 0.05
+        done
+        return 1
+    }
+    # shellcheck disable=SC2317 # run by within, as are the next three conditions
+    said() { grep -q "$1" out; }
+    # mask FIELD: the signal set FIELD of the copy's status, as a number; 0
+    # once it has gone.
+    # shellcheck disable=SC2317
+    mask() {
+        local set
+        set=$(awk -v field="$1:" '$1 == field { print $2 }' "/proc/$pid/status" 2>/dev/null)
+        echo $((0x${set:-0}))
+    }
+    # shellcheck disable=SC2317
+    alarmPending() { (($(mask ShdPnd) & 1 << (14 - 1))); }
+    # Over when the copy has ended or no longer catches the alarm.
+    # shellcheck disable=SC2317
+    startOver() { ! kill -0 "$pid" 2>/dev/null || ! (($(mask SigCgt) & 1 << (14 - 1))); }
+    stopped() {
+        local what=$1
+        shift
+        local fifo=$work/wait feed status
+        rm -f "$fifo"
+        mkfifo "$fifo"
+        exec {feed}<>"$fifo"
+        : >out
+        env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen TEKMIRA_PROBE_WAIT="$fifo" "$@" \
+            LD_PRELOAD="$probe" "$program" >out 2>err &
+        pid=$!
+        if ! within 20 said 'start probe: waiting'; then
+            echo "FAIL: $what: the start never waited"; cat out err; fail=1
+        else
+            kill -STOP "$pid"
+            within 20 alarmPending || { echo "FAIL: $what: no alarm came while stopped"; fail=1; }
+            kill -CONT "$pid"
+            if [[ " $* " == *" TEKMIRA_PROBE_ALARM_ELSEWHERE=1 "* ]] \
+                && ! within 20 said 'start probe: the alarm arms itself again'; then
+                echo "FAIL: $what: the alarm did not arm itself again:"; cat out err; fail=1
+            fi
+            echo >&"$feed"
+            within 20 startOver || { echo "FAIL: $what: the start never ended"; fail=1; }
+            if [[ " $* " == *" TEKMIRA_PROBE_ALARM_ELSEWHERE=1 "* ]] \
+                && ! within 20 said 'start probe: no alarm is armed'; then
+                echo "FAIL: $what: an alarm was left to end the program:"; cat out; fail=1
+            fi
+        fi
+        kill -TERM "$pid" 2>/dev/null
+        wait "$pid"
+        status=$?
+        exec {feed}>&-
+        if [[ $status -ne 143 ]]; then
+            echo "FAIL: $what: the program ended by itself, status $status:"; cat err; fail=1
+        fi
+        if said 'start probe: the wait was cut short'; then
+            echo "FAIL: $what: the alarm cut the start's wait short"; fail=1
+        fi
+    }
+    stopped "stopped at the start"
+    stopped "stopped at the start, the alarm elsewhere" TEKMIRA_PROBE_ALARM_ELSEWHERE=1
 fi
 
 # A crash while standard error is held: what was held goes out first, and

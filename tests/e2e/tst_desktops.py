@@ -16,7 +16,7 @@ import pytest
 import compositors
 import facts
 from compositors import kwin_do, kwin_window, mutter_keys
-from desktop import check, extents, press, states, wait_for
+from desktop import check, extents, find, press, states, wait_for
 from tst_e2e import MAIN, Main, info, open_info, save, size, wm_caught_up
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
@@ -284,6 +284,32 @@ def test_x11_desktop_entry(x11, maker):
         least = re.findall(r'<display_length compare="ge">(\d+)</display_length>', f.read())
     check(len(least) == 1 and int(least[0]) >= height + frame[2] + frame[3],
           f"the metainfo asks for a display of {least}, the framed main window is {height} + {frame[2:]} high")
+
+
+@pytest.mark.parametrize("given", [None, "0", "1"], ids=["unset", "zero", "one"])
+def test_gtk_bridge_kept_out(x11, maker, given):
+    """Qt's GTK theme brings no second application onto the bus, also where
+    the user's environment says NO_AT_BRIDGE=0 (GTK's bridge wanted); and a
+    program started later (the browser of a link) gets NO_AT_BRIDGE as the
+    user had it, not as the program set it while the theme loaded."""
+    s = x11
+    # The stand-in browser says what it was given.
+    with open(os.path.join(s.bin, "xdg-open"), "w") as f:
+        f.write('#!/bin/sh\nprintf "%s\\n" "${NO_AT_BRIDGE-(unset)}" >> "$TEKMIRA_E2E_BROWSER_LOG"\n')
+    extra = {"QT_QPA_PLATFORMTHEME": "gtk3"}
+    if given is not None:
+        extra["NO_AT_BRIDGE"] = given
+    s.start(extra_env=extra)
+    main = Main(s)
+    check(applications_of_program(s) == [MAIN], f"the program is on the bus as {applications_of_program(s)}")
+    _, _, _, links = info("capacity", maker)
+    _, window = open_info(s, main, "capacity", maker)
+    press(find(window, "link", links[0][0]))
+    wait_for("the stand-in browser to be started",
+             lambda: os.path.exists(s.browser_log) and open(s.browser_log).read().strip())
+    with open(s.browser_log) as f:
+        given_on = f.read().split()
+    check(given_on == [given or "(unset)"], f"the browser was given NO_AT_BRIDGE={given_on}, the user had {given}")
 
 
 @pytest.fixture(params=[1.25, 1.5, 1.75], ids=["scale125", "scale150", "scale175"])

@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: MIT
 // Loaded into the packaged program with LD_PRELOAD, so the program itself
 // needs no switch for being watched: once its event loop runs, this reports
-// the main window the user would see and ends the program.
+// the main window the user would see and ends the program; with
+// TEKMIRA_PROBE_ENV=NAME,... also the environment variables named.
 #include "ShownMainWindow.h"
 
 #include <QApplication>
@@ -26,6 +27,13 @@ void report(QWidget* window)
     std::printf("background=%s\n", qPrintable(picture.pixelColor(262, 262).name()));
     std::printf("applicationName=%s\n", qPrintable(QGuiApplication::applicationName()));
     std::printf("desktopFileName=%s\n", qPrintable(QGuiApplication::desktopFileName()));
+    // What the programs it starts (the browser of a link) would be given.
+    for (const QByteArray& name : qgetenv("TEKMIRA_PROBE_ENV").split(',')) {
+        if (!name.isEmpty())
+            std::printf("env %s=%s\n", name.constData(),
+                        qEnvironmentVariableIsSet(name.constData()) ? qgetenv(name.constData()).constData()
+                                                                    : "(unset)");
+    }
     std::fflush(stdout);
 }
 

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
+# SPDX-License-Identifier: MIT
+# The built program on an X server, with a session bus, started under
+# limits that leave it few threads or few file descriptors. Either the
+# window appears and is painted (the window probe reports it and ends the
+# program), or one line says what is missing and the status is 1: never a
+# window that waits for a thread that never came, deaf to SIGTERM, nor a
+# GLib death (SIGTRAP) for want of a descriptor.
+#   tst_startlimits.sh PROGRAM WINDOW_PROBE THREAD_LIMIT
+set -uo pipefail
+program=$1
+probe=$2
+limit=$3
+work=$(mktemp -d)
+pids=()
+# shellcheck disable=SC2317 # run by the trap
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+ulimit -c 0
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0:strict_string_checks=0
+fail=0
+threads='Yeni iş parçacığı açılamıyor (ulimit -v ya da ulimit -u çok küçük). / No new thread can be started (ulimit -v or ulimit -u is too small).'
+descriptors='Yeterli dosya tanıtıcısı yok (ulimit -n): program en az 40 boş tanıtıcıyla açılır. / Too few file descriptors are free (ulimit -n): the program needs at least 40.'
+
+for tool in Xvfb dbus-daemon; do
+    if ! command -v "$tool" >/dev/null; then
+        if [[ -n "${CI:-}" ]]; then
+            echo "FAIL: $tool is missing (tools/debian-packages.txt lists it)"; exit 1
+        fi
+        echo "SKIP: $tool is missing"; exit 0
+    fi
+done
+Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$work/display" 2>/dev/null &
+pids+=($!)
+dbus-daemon --session --address="unix:path=$work/bus" --nofork --nopidfile --print-address=3 \
+    3>"$work/bus.address" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 400); do [[ -s "$work/display" && -s "$work/bus.address" ]] && break; sleep 0.05; done
+mkdir -m 700 "$work/runtime"
+
+# started LINE WHAT COMMAND...: the window, or LINE alone and status 1.
+# Returns 0 when the window came.
+started() {
+    local line=$1 what=$2 status
+    shift 2
+    env -u WAYLAND_DISPLAY -u AT_SPI_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
+        DISPLAY=":$(cat "$work/display")" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus" \
+        timeout 25 "$@" >"$work/out" 2>"$work/err"
+    status=$?
+    if [[ $status -eq 0 ]] && grep -qx 'title=Tekmira' "$work/out"; then
+        return 0
+    fi
+    if [[ $status -ne 1 || "$(grep -v '^QThread::start: Thread creation error' "$work/err")" != "$line" ]]; then
+        echo "FAIL: $what: status $status, neither the window nor the line:"; cat "$work/out" "$work/err"; fail=1
+    fi
+    return 1
+}
+
+# At most N threads alive at once, from none beside the main one up: the
+# first N that shows the window, and every N above it, must show it.
+shown=
+for n in $(seq 1 12); do
+    if started "$threads" "at most $n threads" env TEKMIRA_THREADS="$n" LD_PRELOAD="$probe $limit" "$program"; then
+        shown=${shown:-$n}
+    elif [[ -n $shown ]]; then
+        echo "FAIL: at most $n threads: no window, though $shown threads were enough"; fail=1
+    fi
+done
+[[ -n $shown ]] || { echo "FAIL: no window with up to 12 threads"; fail=1; }
+
+# Descriptors taken by the one who starts it, and this many left free
+# below the soft limit: free.py COUNT SOFT HARD COMMAND...
+cat >"$work/free.py" <<'END'
+import os, resource, sys
+free, soft, hard = (int(a) for a in sys.argv[1:4])
+resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
+taken = []
+while True:
+    try:
+        fd = os.open("/dev/null", os.O_RDONLY)
+    except OSError:
+        break
+    os.set_inheritable(fd, True)
+    taken.append(fd)
+for fd in taken[len(taken) - free:]:
+    os.close(fd)
+os.execvp(sys.argv[4], sys.argv[4:])
+END
+# Too few for the threads' wakeups: GLib would end the program (SIGTRAP).
+for count in 4 12 39; do
+    started "$descriptors" "$count descriptors free, no more allowed" \
+        python3 "$work/free.py" "$count" 1024 1024 env LD_PRELOAD="$probe" "$program"
+done
+started "$descriptors" "40 descriptors free" python3 "$work/free.py" 40 1024 1024 env LD_PRELOAD="$probe" "$program" \
+    || { echo "FAIL: no window with 40 descriptors free"; fail=1; }
+# A soft limit below the hard one is raised as far as the start needs.
+started "$descriptors" "12 descriptors free below a soft limit" \
+    python3 "$work/free.py" 12 1024 2048 env LD_PRELOAD="$probe" "$program" \
+    || { echo "FAIL: no window with 12 descriptors free below a soft limit of 1024 and a hard one of 2048"; fail=1; }
+
+# The limit itself that small: ulimit -n 16, and a soft 16 under a hard
+# limit that lets it rise.
+started "$descriptors" "ulimit -n 16" bash -c 'ulimit -n 16 && exec "$@"' limited \
+    env LD_PRELOAD="$probe" "$program"
+started "$descriptors" "ulimit -Sn 16" bash -c 'ulimit -Sn 16 && ulimit -Hn 1024 && exec "$@"' limited \
+    env LD_PRELOAD="$probe" "$program" \
+    || { echo "FAIL: no window with a soft limit of 16 descriptors below a hard one of 1024"; fail=1; }
+
+[[ $fail -eq 0 ]] && echo "PASS"
+exit $fail
