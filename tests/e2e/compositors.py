@@ -446,7 +446,7 @@ def _open_remote(s):
 def mutter_display_config(s, method, args=None):
     """Calls a method of mutter's org.gnome.Mutter.DisplayConfig (what
     GNOME's display settings use) and returns its unpacked answer."""
-    from gi.repository import Gio, GLib
+    from gi.repository import Gio
     bus = s.remote[0]
     return bus.call_sync("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
                          "org.gnome.Mutter.DisplayConfig", method, args, None, Gio.DBusCallFlags.NONE, 10000,
