@@ -13,17 +13,8 @@ set -uo pipefail
 set -m # job control: background copies get SIGINT as any program would
 program=$1
 probe=$2
-work=$(mktemp -d)
-pids=()
-# shellcheck disable=SC2317,SC2329 # run by the trap
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-ulimit -c 0
+# shellcheck source=tests/support/scratch.sh
+source "$(dirname "${BASH_SOURCE[0]}")/support/scratch.sh"
 runtime=$work/runtime
 mkdir -m 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime HOME=$work

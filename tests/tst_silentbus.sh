@@ -12,31 +12,14 @@
 set -uo pipefail
 program=$1
 probe=$2
-work=$(mktemp -d)
-pids=()
-# shellcheck disable=SC2317 # run by the trap
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-ulimit -c 0
+# shellcheck source=tests/support/scratch.sh
+source "$(dirname "${BASH_SOURCE[0]}")/support/scratch.sh"
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0:strict_string_checks=0
 fail=0
 line='Oturum veri yolu (D-Bus) yanıt vermiyor: erişilebilirlik (ekran okuyucu) bu çalışmada kapalı. / The session bus (D-Bus) does not answer: accessibility (screen readers) is off for this run.'
 
-for tool in Xvfb dbus-daemon; do
-    if ! command -v "$tool" >/dev/null; then
-        if [[ -n "${CI:-}" ]]; then
-            echo "FAIL: $tool is missing (tools/debian-packages.txt lists it)"; exit 1
-        fi
-        echo "SKIP: $tool is missing"; exit 0
-    fi
-done
-Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$work/display" 2>/dev/null &
-pids+=($!)
+need Xvfb dbus-daemon
+start_xvfb
 for _ in $(seq 200); do [[ -s "$work/display" ]] && break; sleep 0.05; done
 display=:$(cat "$work/display")
 
