@@ -82,6 +82,18 @@ def xfwm4(request):
 
 
 @pytest.fixture
+def mutter_x11(request):
+    """Xvfb with mutter: GNOME's X11 session."""
+    yield from open_session(request, "mutter-x11")
+
+
+@pytest.fixture
+def kwin_x11(request):
+    """Xvfb with kwin_x11: KDE Plasma's X11 session."""
+    yield from open_session(request, "kwin-x11")
+
+
+@pytest.fixture
 def weston(request):
     """Weston's headless backend: Wayland without a seat."""
     yield from open_session(request, "weston")

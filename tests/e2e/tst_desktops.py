@@ -586,3 +586,144 @@ def test_gnome_xwayland_costs(gnome_xwayland):
     check(s.decode(path) == typed.encode(), "the code a Wayland client pasted does not read as typed")
     mutter_keys(s, "Alt_L+F4")
     check(s.wait_exit() == 0, "the program did not end with status 0")
+
+
+# ---- GNOME's and KDE Plasma's X11 sessions ----------------------------------
+
+@pytest.fixture(params=["mutter_x11", "kwin_x11"])
+def gnome_plasma_x11(request):
+    return request.getfixturevalue(request.param)
+
+
+def frame_buttons(s, wid, name):
+    """The boxes at the right end of the window's title bar, read from a
+    screenshot: their middles on the screen, right to left. The title bar's
+    middle band, less its colour, leaves the boxes' marks and the title's
+    letters; marks a few pixels apart are one box's, and the first wide mark
+    (a word of the title) or wide gap ends the boxes."""
+    x, y, w, h = s.x_geometry(wid)
+    left, right, top, _ = (int(v) for v in x_atoms(s, wid, "_NET_FRAME_EXTENTS").split(","))
+    check(top > 8, f"{name}: no title bar to read: {s.x_prop(wid, '_NET_FRAME_EXTENTS')}")
+    x0, band_top, width, band = x - left, y - top + top // 4, w + left + right, top // 2
+    # Read once the frame has settled: two screenshots alike.
+    shots = []
+
+    def settled():
+        shot = s.screenshot(os.path.join(s.root, f"frame-{wid}-{len(shots) % 2}.png"))
+        shots.append(device_pixels(s, shot, x0, band_top, width, band))
+        return len(shots) > 1 and shots[-1] == shots[-2]
+    wait_for(f"{name}'s title bar to settle", settled)
+    pixels = shots[-1]
+    colours = {}
+    for colour in pixels.values():
+        colours[colour] = colours.get(colour, 0) + 1
+    ground = max(colours, key=colours.get)
+    inked = lambda c: sum(abs(a - b) for a, b in zip(c, ground)) > 120
+    # A column marked all the way down is the frame's edge, not a box.
+    marked = [dx for dx in range(width)
+              if 0 < sum(inked(pixels[dx, dy]) for dy in range(band)) < band]
+    marks = []
+    for dx in reversed(marked):
+        if marks and marks[-1][0] - dx <= 4:
+            marks[-1][0] = dx
+        else:
+            marks.append([dx, dx])
+    # A box's mark is narrow; the title's last word is wide.
+    boxes = []
+    for a, b in marks:
+        if b - a > 20 or (boxes and boxes[-1][0] - b > 40):
+            break
+        boxes.append((a, b))
+    middles = [x0 + (a + b) // 2 for a, b in boxes]
+    print(f"{s.kind}: {name}'s title bar has {len(middles)} boxes at the right, at x {middles} (y {y - top // 2})")
+    return middles, y - top // 2
+
+
+def maximise_through(s, wid, buttons, row):
+    """Asks the window manager for a maximise as a user does: the frame's
+    middle box where there are three (minimise, maximise, close), a double
+    click on the title bar, and the key; returns the window's place after."""
+    x, y, w, h = s.x_geometry(wid)
+    if len(buttons) == 3:
+        s.xdotool("mousemove", buttons[1], row, "click", 1)
+    s.xdotool("mousemove", x + 20, row, "click", "--repeat", 2, "--delay", 80, 1)
+    s.xdotool("mousemove", x + w // 2, y + h + 200)
+    if s.kind == "mutter-x11":
+        # KWin's Super+Up tiles the window into the screen's top half.
+        s.xdotool("key", "super+Up")
+    return wm_caught_up(s, wid)
+
+
+def test_x11_frames(gnome_plasma_x11, maker):
+    """GNOME's and KDE Plasma's own window managers on X11: no maximise box
+    on the main window where the window manager reads the program's Motif
+    hints, none for minimise or maximise on the information windows (fixed
+    in size, transient for the main window), read from a screenshot; a
+    maximise leaves each window at its size and place; a click on the main
+    window leaves an open information window the active one."""
+    s = gnome_plasma_x11
+    s.start()
+    main = Main(s)
+    wid = s.x_window(MAIN)
+    buttons, row = frame_buttons(s, wid, MAIN)
+    allowed = x_atoms(s, wid, "_NET_WM_ALLOWED_ACTIONS")
+    print(f"{s.kind}: the main window's allowed actions {allowed.strip()}")
+    if s.kind == "mutter-x11":
+        # mutter reads the Motif hints' functions: minimise and close.
+        check(len(buttons) == 2, f"mutter shows {len(buttons)} boxes on the main window, not minimise and close")
+        check("MAXIMIZE" not in allowed, f"mutter may maximise the main window: {allowed}")
+    else:
+        # KWin reads no maximise from the Motif hints: a window that can be
+        # resized can be maximised, and its Breeze frame shows the box. The
+        # main window keeps its border, so the box stays; a maximise
+        # through it must leave the window as it was.
+        check(len(buttons) == 3, f"KWin shows {len(buttons)} boxes on the main window: {buttons}")
+    before = s.x_geometry(wid)
+    after = maximise_through(s, wid, buttons, row)
+    check(after == (before[0] + 10, before[1] + 10, *before[2:]),
+          f"the main window was at {before}, after a maximise (and a move by 10, 10) at {after}")
+
+    for which in ("capacity", "about"):
+        _, title, size, _ = info(which, maker)
+        open_info(s, main, which, maker)
+        did = s.x_window(title)
+        dialog_buttons, dialog_row = frame_buttons(s, did, title)
+        allowed = x_atoms(s, did, "_NET_WM_ALLOWED_ACTIONS")
+        print(f"{s.kind}: {title}'s allowed actions {allowed.strip()}")
+        if s.kind == "mutter-x11":
+            check(len(dialog_buttons) == 1, f"{title} shows {len(dialog_buttons)} boxes, not the close box alone")
+        else:
+            # KWin gives a transient window whose main window is shown a
+            # minimise box whatever its Motif hints say; a minimise through
+            # it leaves the window shown (the program brings it back).
+            check(len(dialog_buttons) == 2, f"{title} shows {len(dialog_buttons)} boxes, not minimise and close")
+            s.xdotool("mousemove", dialog_buttons[1], dialog_row, "click", 1)
+            wm_caught_up(s, did)
+            wait_for(f"{title} shown after its minimise box", lambda: "IsViewable" in s.x("xwininfo", "-id", did))
+        refused = ("MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE") + (("MINIMIZE",) if s.kind == "mutter-x11" else ())
+        for action in refused:
+            check(f"_NET_WM_ACTION_{action}" not in allowed, f"{s.kind} allows {title} {action}: {allowed}")
+        before = s.x_geometry(did)
+        after = maximise_through(s, did, dialog_buttons, dialog_row)
+        check(after == (before[0] + 10, before[1] + 10, *before[2:]),
+              f"{title} was at {before}, after a maximise (and a move by 10, 10) at {after}")
+
+        # A click on the main window beside it: the information window is
+        # the active one, as the window manager shows it, and has the keys.
+        dialog, owner = s.x_geometry(did), s.x_geometry(wid)
+        beside = (owner[0] + 8, owner[1] + owner[3] - 8)
+        check(not (dialog[0] <= beside[0] < dialog[0] + dialog[2] and dialog[1] <= beside[1] < dialog[1] + dialog[3]),
+              f"no room beside {title}: {dialog}, {owner}")
+        s.xdotool("mousemove", *beside, "click", 1)
+        try:
+            wait_for(f"{title} active after a click on the main window",
+                     lambda: did in s.x("xprop", "-root", "_NET_ACTIVE_WINDOW"))
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}: {s.x('xprop', '-root', '_NET_ACTIVE_WINDOW').strip()}, "
+                                 f"the input focus {s.x('xdotool', 'getwindowfocus').strip()}") from None
+        s.xdotool("key", "Escape")
+        s.window_gone(title)
+        main.wait_status(facts.READY)
+    s.close_window(MAIN)
+    status = s.wait_exit()
+    check(status == 0, f"the program ended with status {status}")
