@@ -330,8 +330,9 @@ class Session:
         elif self.window_manager == "kwin_x11":
             check(shutil.which("kwin_x11"), "kwin_x11 is not installed (see tools/debian-packages.txt)")
             self.env.update(XDG_CURRENT_DESKTOP="KDE", XDG_SESSION_TYPE="x11")
-            # Software painting: Xvfb has no GPU.
-            wm = self.spawn("kwin_x11", ["kwin_x11", "--replace"], env=dict(self.env, KWIN_COMPOSE="Q"))
+            # KWin 6 composites on X11 with OpenGL alone: Mesa's software
+            # renderer on Xvfb.
+            wm = self.spawn("kwin_x11", ["kwin_x11", "--replace"])
         else:
             check(shutil.which("xfwm4"), "xfwm4 is not installed (see tools/debian-packages.txt)")
             wm = self.spawn("xfwm4", ["xfwm4", "--compositor=off", "--sm-client-disable"])

@@ -595,6 +595,10 @@ def gnome_plasma_x11(request):
     return request.getfixturevalue(request.param)
 
 
+# What draws mutter's X11 frames from mutter 44 on.
+MUTTER_FRAMES = "/usr/libexec/mutter-x11-frames"
+
+
 def frame_buttons(s, wid, name):
     """The boxes at the right end of the window's title bar, read from a
     screenshot: their middles on the screen, right to left. The title bar's
@@ -605,14 +609,15 @@ def frame_buttons(s, wid, name):
     left, right, top, _ = (int(v) for v in x_atoms(s, wid, "_NET_FRAME_EXTENTS").split(","))
     check(top > 8, f"{name}: no title bar to read: {s.x_prop(wid, '_NET_FRAME_EXTENTS')}")
     x0, band_top, width, band = x - left, y - top + top // 4, w + left + right, top // 2
-    # Read once the frame has settled: two screenshots alike.
+    # Read once the frame has settled: two screenshots alike, with the whole
+    # title bar on the screen.
     shots = []
 
     def settled():
         shot = s.screenshot(os.path.join(s.root, f"frame-{wid}-{len(shots) % 2}.png"))
         shots.append(device_pixels(s, shot, x0, band_top, width, band))
-        return len(shots) > 1 and shots[-1] == shots[-2]
-    wait_for(f"{name}'s title bar to settle", settled)
+        return len(shots[-1]) == width * band and len(shots) > 1 and shots[-1] == shots[-2]
+    wait_for(f"{name}'s title bar at {x0}, {band_top} to settle on the screen", settled)
     pixels = shots[-1]
     colours = {}
     for colour in pixels.values():
@@ -651,7 +656,12 @@ def maximise_through(s, wid, buttons, row):
     if s.kind == "mutter-x11":
         # KWin's Super+Up tiles the window into the screen's top half.
         s.xdotool("key", "super+Up")
-    return wm_caught_up(s, wid)
+    try:
+        return wm_caught_up(s, wid)
+    except AssertionError as failure:
+        # A maximised window is not moved.
+        raise AssertionError(f"{failure}: the window is at {s.x_geometry(wid)}, "
+                             f"{s.x_prop(wid, '_NET_WM_STATE').strip()}") from None
 
 
 def test_x11_frames(gnome_plasma_x11, maker):
@@ -669,9 +679,18 @@ def test_x11_frames(gnome_plasma_x11, maker):
     allowed = x_atoms(s, wid, "_NET_WM_ALLOWED_ACTIONS")
     print(f"{s.kind}: the main window's allowed actions {allowed.strip()}")
     if s.kind == "mutter-x11":
-        # mutter reads the Motif hints' functions: minimise and close.
-        check(len(buttons) == 2, f"mutter shows {len(buttons)} boxes on the main window, not minimise and close")
         check("MAXIMIZE" not in allowed, f"mutter may maximise the main window: {allowed}")
+        if not os.path.exists(MUTTER_FRAMES):
+            # mutter 43 draws its frames itself, with the boxes the Motif
+            # hints' functions allow: minimise and close.
+            check(len(buttons) == 2, f"mutter shows {len(buttons)} boxes on the main window, not minimise and close")
+        else:
+            # mutter 44 and later have their frames drawn by a GTK client of
+            # theirs, which gives every window that can be resized a
+            # maximise box, whatever the Motif hints and mutter's own
+            # allowed actions say. The main window keeps its border, so the
+            # box stays; mutter refuses what it asks.
+            check(len(buttons) == 3, f"mutter's frames show {len(buttons)} boxes on the main window: {buttons}")
     else:
         # KWin reads no maximise from the Motif hints: a window that can be
         # resized can be maximised, and its Breeze frame shows the box. The
@@ -690,12 +709,14 @@ def test_x11_frames(gnome_plasma_x11, maker):
         dialog_buttons, dialog_row = frame_buttons(s, did, title)
         allowed = x_atoms(s, did, "_NET_WM_ALLOWED_ACTIONS")
         print(f"{s.kind}: {title}'s allowed actions {allowed.strip()}")
-        if s.kind == "mutter-x11":
+        if s.kind == "mutter-x11" and not os.path.exists(MUTTER_FRAMES):
             check(len(dialog_buttons) == 1, f"{title} shows {len(dialog_buttons)} boxes, not the close box alone")
         else:
             # KWin gives a transient window whose main window is shown a
-            # minimise box whatever its Motif hints say; a minimise through
-            # it leaves the window shown (the program brings it back).
+            # minimise box, and mutter's frames every window one, whatever
+            # its Motif hints and type say; a minimise through it leaves the
+            # window shown (mutter refuses it, or the program brings the
+            # window back).
             check(len(dialog_buttons) == 2, f"{title} shows {len(dialog_buttons)} boxes, not minimise and close")
             s.xdotool("mousemove", dialog_buttons[1], dialog_row, "click", 1)
             wm_caught_up(s, did)
