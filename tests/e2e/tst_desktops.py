@@ -68,6 +68,32 @@ def asked_to_maximise(s, toplevel_width):
     return re.search(rf"xdg_toplevel[@#]\d+\.configure\({toplevel_width}, ", compositors.protocol(s)) is not None
 
 
+def screen_wide(s, title):
+    """The sizes as wide as the screen the program ever committed for its
+    window with this title: the window geometry it had named and the buffer
+    it had attached at each commit of the window's surface (both take
+    effect only there)."""
+    log = compositors.protocol(s)
+    surface = next(sid for sid, name in compositors._titles(log).items() if name == title)
+    xdg = re.findall(rf"-> xdg_wm_base[@#]\d+\.get_xdg_surface\(new id xdg_surface[@#](\d+), "
+                     rf"wl_surface[@#]{surface}\)", log)[-1]
+    buffers, named, attached, committed = {}, None, None, set()
+    for line in log.splitlines():
+        m = re.search(r"create_buffer\(new id wl_buffer[@#](\d+), \d+, (\d+), (\d+),", line)
+        if m:
+            buffers[m.group(1)] = (int(m.group(2)), int(m.group(3)))
+        m = re.search(rf"-> xdg_surface[@#]{xdg}\.set_window_geometry\(-?\d+, -?\d+, (\d+), (\d+)\)", line)
+        if m:
+            named = (int(m.group(1)), int(m.group(2)))
+        m = re.search(rf"-> wl_surface[@#]{surface}\.attach\(wl_buffer[@#](\d+),", line)
+        if m:
+            attached = buffers.get(m.group(1))
+        if re.search(rf"-> wl_surface[@#]{surface}\.commit\(\)", line):
+            committed.update(size for size in (named, attached) if size)
+            attached = None
+    return sorted(size for size in committed if size[0] >= compositors.SCREEN[0])
+
+
 def test_main_window(plasma_gnome):
     """The desktop entry by the app id, one application on the bus, a
     maximise that leaves the window at its size, resizing by the border,
@@ -97,10 +123,13 @@ def test_main_window(plasma_gnome):
     wait_for("the compositor to ask for a maximise", lambda: asked_to_maximise(s, compositors.SCREEN[0]))
     wait_for("the program to answer the maximise", lambda: compositors.answered_maximise(s, compositors.SCREEN[0]))
     expect_size(s, main.frame, facts.MAIN_WINDOW, "the main window after a maximise")
+    # Not even one frame filled the screen on the way.
+    check(not screen_wide(s, MAIN), f"the main window was given the screen's width: {screen_wide(s, MAIN)}")
     if s.kind == "kwin":
         place = kwin_window(s, MAIN)
         print(f"KWin: the main window before a maximise {before['frame']}, after {place['frame']}")
-        check(place["frame"][2:] == before["frame"][2:], f"KWin's main window after a maximise: {place}")
+        check(place["frame"] == before["frame"],
+              f"KWin's main window was at {before['frame']}, after a maximise at {place['frame']}")
         # The border resizes as before.
         kwin_do(s, MAIN, f"w.frameGeometry = {{x: 10, y: 10, width: {place['frame'][2] + 88}, "
                          f"height: {place['frame'][3] + 61}}}")
@@ -150,6 +179,7 @@ def test_info_window(plasma_gnome, which, maker):
         kwin_do(s, title, "w.setMaximize(true, true)")
         compositors.caught_up(s)
         expect_size(s, window, size, f"{title} after a maximise")
+        check(not screen_wide(s, title), f"{title} was given the screen's width: {screen_wide(s, title)}")
         # The user clicks the main window beside the information window;
         # where the compositor knows it modal (xdg-dialog) the dialog keeps
         # the focus, elsewhere it comes back with it.
@@ -190,6 +220,7 @@ def test_info_window(plasma_gnome, which, maker):
         mutter_keys(s, "Super_L+Up")
         compositors.caught_up(s)
         expect_size(s, window, size, f"{title} after a maximise")
+        check(not screen_wide(s, title), f"{title} was given the screen's width: {screen_wide(s, title)}")
         if compositors.offers(s, "xdg_wm_dialog_v1"):
             # The user clicks the main window just above the modal dialog
             # (mutter puts the pointer over no window a modal dialog
