@@ -204,14 +204,18 @@ def test_info_window(plasma_gnome, which, maker):
         print(f"mutter: {title} at {dialog}, the main window at {owner}; centre from centre {offset}")
         if compositors.offers(s, "xdg_wm_dialog_v1"):
             # A modal dialog, which mutter places itself over the window it
-            # belongs to: centred across (odd sides leave half a pixel to
-            # round), and wholly over it, a third of the room above it and
-            # two thirds below ("visually centred", mutter 48).
-            check(abs(offset[0]) <= 2 and dialog[1] >= owner[1]
-                  and dialog[1] + dialog[3] <= owner[1] + owner[3],
-                  f"{title} is not over the main window, centred across: {dialog}, {owner}")
-            print(f"mutter: {title} {dialog[1] - owner[1]} pixels below the main window's top, "
-                  f"{owner[1] + owner[3] - dialog[1] - dialog[3]} above its bottom")
+            # belongs to (mutter 48's rule): centred across, odd sides
+            # leaving half a pixel to round, and a third of the room left
+            # above it, two thirds below, to the pixel it rounds to. Not the
+            # program's centre: the capacity window sits 30 pixels above it.
+            room = owner[3] - dialog[3]
+            above = dialog[1] - owner[1]
+            print(f"mutter: {title} {above} pixels below the main window's top, "
+                  f"{owner[1] + owner[3] - dialog[1] - dialog[3]} above its bottom, of {room}")
+            check(abs(offset[0]) <= 1, f"{title} is not centred across the main window: {dialog}, {owner}")
+            check(room > 0 and abs(above - room / 3) <= 1,
+                  f"{title} is not a third of the way down the main window: {above} of {room} pixels, "
+                  f"{dialog}, {owner}")
         else:
             # No way to ask (mutter 43, Qt 6.4): mutter places a window
             # that has a parent as it places any.
