@@ -6,6 +6,7 @@ window; no window maximised; the desktop entry found by the app id; one
 application on the accessibility bus; closing ends the program with 0.
 """
 
+import itertools
 import os
 import re
 import subprocess
@@ -634,26 +635,21 @@ def gnome_plasma_x11(request):
 MUTTER_FRAMES = "/usr/libexec/mutter-x11-frames"
 
 
-def frame_buttons(s, wid, name):
-    """The boxes at the right end of the window's title bar, read from a
-    screenshot: their middles on the screen, right to left. The title bar's
-    middle band, less its colour, leaves the boxes' marks and the title's
-    letters; marks a few pixels apart are one box's, and the first wide mark
-    (a word of the title) or wide gap ends the boxes."""
-    x, y, w, h = s.x_geometry(wid)
-    left, right, top, _ = (int(v) for v in x_atoms(s, wid, "_NET_FRAME_EXTENTS").split(","))
-    check(top > 8, f"{name}: no title bar to read: {s.x_prop(wid, '_NET_FRAME_EXTENTS')}")
-    x0, band_top, width, band = x - left, y - top + top // 4, w + left + right, top // 2
-    # Read once the frame has settled: two screenshots alike, with the whole
-    # title bar on the screen.
-    shots = []
+def title_bar_boxes(s, name, grab, x0, width, band):
+    """The boxes at the right end of a title bar, read from its middle band
+    (`band` rows, `width` columns from x0 on the screen) as grab() gives
+    it: their middles, right to left. Less the bar's colour, the band holds
+    the boxes' marks and the title's letters; marks a few pixels apart are
+    one box's, and the first wide mark (a word of the title) or wide gap
+    ends the boxes. Read once the frame has settled: two grabs alike, the
+    whole band on the screen."""
+    grabs = []
 
     def settled():
-        shot = s.screenshot(os.path.join(s.root, f"frame-{wid}-{len(shots) % 2}.png"))
-        shots.append(device_pixels(s, shot, x0, band_top, width, band))
-        return len(shots[-1]) == width * band and len(shots) > 1 and shots[-1] == shots[-2]
-    wait_for(f"{name}'s title bar at {x0}, {band_top} to settle on the screen", settled)
-    pixels = shots[-1]
+        grabs.append(grab())
+        return len(grabs[-1]) == width * band and len(grabs) > 1 and grabs[-1] == grabs[-2]
+    wait_for(f"{name}'s title bar at x {x0} to settle on the screen", settled)
+    pixels = grabs[-1]
     colours = {}
     for colour in pixels.values():
         colours[colour] = colours.get(colour, 0) + 1
@@ -675,8 +671,21 @@ def frame_buttons(s, wid, name):
             break
         boxes.append((a, b))
     middles = [x0 + (a + b) // 2 for a, b in boxes]
-    print(f"{s.kind}: {name}'s title bar has {len(middles)} boxes at the right, at x {middles} (y {y - top // 2})")
-    return middles, y - top // 2
+    print(f"{s.kind}: {name}'s title bar has {len(middles)} boxes at the right, at x {middles}")
+    return middles
+
+
+def frame_buttons(s, wid, name):
+    """The boxes at the right end of an X window's title bar, from a
+    screenshot, and the row through their middles."""
+    x, y, w, h = s.x_geometry(wid)
+    left, right, top, _ = (int(v) for v in x_atoms(s, wid, "_NET_FRAME_EXTENTS").split(","))
+    check(top > 8, f"{name}: no title bar to read: {s.x_prop(wid, '_NET_FRAME_EXTENTS')}")
+    x0, band_top, width, band = x - left, y - top + top // 4, w + left + right, top // 2
+    shots = itertools.count()
+    grab = lambda: device_pixels(s, s.screenshot(os.path.join(s.root, f"frame-{wid}-{next(shots) % 2}.png")),
+                                 x0, band_top, width, band)
+    return title_bar_boxes(s, name, grab, x0, width, band), y - top // 2
 
 
 def maximise_through(s, wid, buttons, row):
