@@ -635,21 +635,22 @@ def gnome_plasma_x11(request):
 MUTTER_FRAMES = "/usr/libexec/mutter-x11-frames"
 
 
-def title_bar_boxes(s, name, grab, x0, width, band):
+def title_bar_boxes(s, name, grab):
     """The boxes at the right end of a title bar, read from its middle band
-    (`band` rows, `width` columns from x0 on the screen) as grab() gives
-    it: their middles, right to left. Less the bar's colour, the band holds
-    the boxes' marks and the title's letters; marks a few pixels apart are
-    one box's, and the first wide mark (a word of the title) or wide gap
-    ends the boxes. Read once the frame has settled: two grabs alike, the
-    whole band on the screen."""
+    as grab() gives it (x0 on the screen, width, rows, and the pixels by
+    place in the band): their middles, right to left. Less the bar's
+    colour, the band holds the boxes' marks and the title's letters; marks
+    a few pixels apart are one box's, and the first wide mark (a word of the
+    title) or wide gap ends the boxes. Read once the window and its frame
+    have settled: two grabs alike, the whole band on the screen."""
     grabs = []
 
     def settled():
         grabs.append(grab())
-        return len(grabs[-1]) == width * band and len(grabs) > 1 and grabs[-1] == grabs[-2]
-    wait_for(f"{name}'s title bar at x {x0} to settle on the screen", settled)
-    pixels = grabs[-1]
+        x0, width, band, pixels = grabs[-1]
+        return len(pixels) == width * band and len(grabs) > 1 and grabs[-1] == grabs[-2]
+    wait_for(f"{name}'s title bar to settle on the screen", settled)
+    x0, width, band, pixels = grabs[-1]
     colours = {}
     for colour in pixels.values():
         colours[colour] = colours.get(colour, 0) + 1
@@ -678,14 +679,19 @@ def title_bar_boxes(s, name, grab, x0, width, band):
 def frame_buttons(s, wid, name):
     """The boxes at the right end of an X window's title bar, from a
     screenshot, and the row through their middles."""
-    x, y, w, h = s.x_geometry(wid)
-    left, right, top, _ = (int(v) for v in x_atoms(s, wid, "_NET_FRAME_EXTENTS").split(","))
-    check(top > 8, f"{name}: no title bar to read: {s.x_prop(wid, '_NET_FRAME_EXTENTS')}")
-    x0, band_top, width, band = x - left, y - top + top // 4, w + left + right, top // 2
     shots = itertools.count()
-    grab = lambda: device_pixels(s, s.screenshot(os.path.join(s.root, f"frame-{wid}-{next(shots) % 2}.png")),
-                                 x0, band_top, width, band)
-    return title_bar_boxes(s, name, grab, x0, width, band), y - top // 2
+    row = []
+
+    def grab():
+        # Where the window is now: it may have been mapped elsewhere first.
+        x, y, w, h = s.x_geometry(wid)
+        left, right, top, _ = (int(v) for v in x_atoms(s, wid, "_NET_FRAME_EXTENTS").split(","))
+        check(top > 8, f"{name}: no title bar to read: {s.x_prop(wid, '_NET_FRAME_EXTENTS')}")
+        x0, band_top, width, band = x - left, y - top + top // 4, w + left + right, top // 2
+        row[:] = [y - top // 2]
+        shot = s.screenshot(os.path.join(s.root, f"frame-{wid}-{next(shots) % 2}.png"))
+        return x0, width, band, device_pixels(s, shot, x0, band_top, width, band)
+    return title_bar_boxes(s, name, grab), row[0]
 
 
 def maximise_through(s, wid, buttons, row):
