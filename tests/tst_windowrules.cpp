@@ -51,6 +51,7 @@ private slots:
     void wholeOnDevice_data();
     void wholeOnDevice();
     void mainWindowNeverMaximised();
+    void forcedSizeAnsweredWithOwn();
     void mainWindowWholeOnDevice();
     void infoWindowKeptInSight_data();
     void infoWindowKeptInSight();
@@ -105,6 +106,29 @@ void TestWindowRules::mainWindowNeverMaximised()
     program.main->resize(larger);
     QTRY_COMPARE(program.main->size(), larger);
     QCOMPARE(program.main->windowState(), Qt::WindowNoState);
+}
+
+void TestWindowRules::forcedSizeAnsweredWithOwn()
+{
+    if (QGuiApplication::platformName() == QLatin1StringView("xcb"))
+        QSKIP("an X window manager sizes the window itself");
+    Program program;
+    const QSize before = program.main->size();
+    const QSize screen = program.main->screen()->availableGeometry().size();
+    QVERIFY(screen != before);
+    // As a Wayland compositor's maximise comes: the state and the screen's
+    // size at once, before the program can answer. The size is held at the
+    // window's own there and then, before anything is drawn at the other.
+    program.main->setWindowState(Qt::WindowMaximized);
+    program.main->resize(screen);
+    QCOMPARE(program.main->size(), before);
+    QTRY_VERIFY(!(program.main->windowHandle()->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen)));
+    QCOMPARE(program.main->windowState(), Qt::WindowNoState);
+    QCOMPARE(program.main->size(), before);
+    // Once refused, the border resizes again.
+    const QSize larger = WindowRules::wholeOnDevice(before + QSize(88, 61), program.main->devicePixelRatioF(), false);
+    program.main->resize(larger);
+    QTRY_COMPARE(program.main->size(), larger);
 }
 
 void TestWindowRules::mainWindowWholeOnDevice()

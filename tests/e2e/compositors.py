@@ -330,8 +330,11 @@ def mutter_window(s, title):
                          lambda: _pointer_in_window(s) != before and _pointer_in_window(s))
         lx, ly = heard
         corners.append((round(x - lx), round(y - ly)))
-    check(len(corners) >= 2 and len(set(corners)) == 1,
+    # The pointer's place is a fraction of a pixel: a rounding apart is the same corner.
+    spread = max(max(c[i] for c in corners) - min(c[i] for c in corners) for i in (0, 1)) if corners else None
+    check(len(corners) >= 2 and spread <= 1,
           f"the pointer did not move as told over {title!r}: its surface's corner at {corners}")
+    corners.sort()
     log = protocol(s)
     surface = next(sid for sid, name in _titles(log).items() if name == title)
     xdg = re.findall(rf"-> xdg_wm_base[@#]\d+\.get_xdg_surface\(new id xdg_surface[@#](\d+), "
@@ -339,7 +342,8 @@ def mutter_window(s, title):
     geometry = re.findall(rf"-> xdg_surface[@#]{xdg}\.set_window_geometry\((-?\d+), (-?\d+), (\d+), (\d+)\)", log)
     check(geometry, f"the program named no window geometry for {title!r}")
     gx, gy, gw, gh = (int(v) for v in geometry[-1])
-    return corners[0][0] + gx, corners[0][1] + gy, gw, gh
+    middle = corners[len(corners) // 2]
+    return middle[0] + gx, middle[1] + gy, gw, gh
 
 
 def _x_pointer(s):

@@ -85,14 +85,14 @@ def xfwm4(request):
 
 @pytest.fixture
 def mutter_x11(request):
-    """Xvfb with mutter as its window manager: GNOME on X11."""
-    yield from open_session(request, "mutter_x11")
+    """Xvfb with mutter: GNOME's X11 session."""
+    yield from open_session(request, "mutter-x11")
 
 
 @pytest.fixture
 def kwin_x11(request):
-    """Xvfb with KWin as its window manager: KDE Plasma on X11."""
-    yield from open_session(request, "kwin_x11")
+    """Xvfb with kwin_x11: KDE Plasma's X11 session."""
+    yield from open_session(request, "kwin-x11")
 
 
 @pytest.fixture

@@ -3,8 +3,8 @@
 """A private desktop session for driving Tekmira the way a screen reader does.
 
 Session(kind) starts, each as its own process and stopped by its process
-id: the display server (Xvfb with openbox or xfwm4, or weston's headless
-backend), a session bus under dbus-run-session, at-spi-bus-launcher, and
+id: the display server (Xvfb with openbox, xfwm4, mutter or kwin_x11, or
+weston's headless backend), a session bus under dbus-run-session, at-spi-bus-launcher, and
 then the program; or sway's headless backend, whose seat gets a keyboard
 (wtype) and a pointer (tekmira_pointer), all of it as the user who runs
 the tests, or, when that is root (sway refuses root), as the unprivileged
@@ -48,10 +48,9 @@ NO_PLACING = ("Wayland lets no program place its windows, so where a window open
 KINDS = {
     "x11": dict(server=X11, window_manager="openbox", cannot={}),
     "xfwm4": dict(server=X11, window_manager="xfwm4", cannot={}),
-    # GNOME's and KDE Plasma's window managers on X11, for what they read of
-    # the program's windows.
-    "mutter_x11": dict(server=X11, window_manager="mutter", cannot={}),
-    "kwin_x11": dict(server=X11, window_manager="kwin_x11", cannot={}),
+    # GNOME's and KDE Plasma's X11 sessions: their window managers on Xvfb.
+    "mutter-x11": dict(server=X11, window_manager="mutter", cannot={}),
+    "kwin-x11": dict(server=X11, window_manager="kwin_x11", cannot={}),
     "weston": dict(server=WAYLAND, window_manager=None,
                    cannot={"seat": NO_SEAT, "screen": NO_SCREEN, "placing": NO_PLACING}),
     "sway": dict(server=WAYLAND, window_manager=None, cannot={"placing": NO_PLACING}, root_as="nobody"),
@@ -317,11 +316,23 @@ class Session:
             wm = self.spawn("openbox", ["openbox", "--sm-disable"])
         elif self.window_manager == "mutter":
             check(shutil.which("mutter"), "mutter is not installed (see tools/debian-packages.txt)")
-            wm = self.spawn("mutter", ["mutter", "--x11", "--replace", "--sm-disable"])
+            # GNOME's default frame has a close box alone; a user who asks
+            # for minimise and maximise boxes gets them on every window
+            # that allows them (the settings in a key file of the session's).
+            settings = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+            os.makedirs(settings, exist_ok=True)
+            with open(os.path.join(settings, "keyfile"), "w") as f:
+                # No animation: a screenshot shows a window as it stays.
+                f.write("[org/gnome/desktop/wm/preferences]\nbutton-layout='appmenu:minimize,maximize,close'\n"
+                        "[org/gnome/desktop/interface]\nenable-animations=false\n")
+            self.env.update(GSETTINGS_BACKEND="keyfile", XDG_CURRENT_DESKTOP="GNOME", XDG_SESSION_TYPE="x11")
+            wm = self.spawn("mutter", ["mutter", "--x11", "--replace"])
         elif self.window_manager == "kwin_x11":
             check(shutil.which("kwin_x11"), "kwin_x11 is not installed (see tools/debian-packages.txt)")
-            # Without compositing: Xvfb has no GPU, and no test looks at what it composites.
-            wm = self.spawn("kwin_x11", ["kwin_x11", "--replace"], env={**self.env, "KWIN_COMPOSE": "N"})
+            self.env.update(XDG_CURRENT_DESKTOP="KDE", XDG_SESSION_TYPE="x11")
+            # KWin 6 composites on X11 with OpenGL alone: Mesa's software
+            # renderer on Xvfb.
+            wm = self.spawn("kwin_x11", ["kwin_x11", "--replace"])
         else:
             check(shutil.which("xfwm4"), "xfwm4 is not installed (see tools/debian-packages.txt)")
             wm = self.spawn("xfwm4", ["xfwm4", "--compositor=off", "--sm-client-disable"])

@@ -6,6 +6,7 @@ window; no window maximised; the desktop entry found by the app id; one
 application on the accessibility bus; closing ends the program with 0.
 """
 
+import itertools
 import os
 import re
 import subprocess
@@ -69,6 +70,32 @@ def asked_to_maximise(s, toplevel_width):
     return re.search(rf"xdg_toplevel[@#]\d+\.configure\({toplevel_width}, ", compositors.protocol(s)) is not None
 
 
+def screen_wide(s, title):
+    """The sizes as wide as the screen the program ever committed for its
+    window with this title: the window geometry it had named and the buffer
+    it had attached at each commit of the window's surface (both take
+    effect only there)."""
+    log = compositors.protocol(s)
+    surface = next(sid for sid, name in compositors._titles(log).items() if name == title)
+    xdg = re.findall(rf"-> xdg_wm_base[@#]\d+\.get_xdg_surface\(new id xdg_surface[@#](\d+), "
+                     rf"wl_surface[@#]{surface}\)", log)[-1]
+    buffers, named, attached, committed = {}, None, None, set()
+    for line in log.splitlines():
+        m = re.search(r"create_buffer\(new id wl_buffer[@#](\d+), \d+, (\d+), (\d+),", line)
+        if m:
+            buffers[m.group(1)] = (int(m.group(2)), int(m.group(3)))
+        m = re.search(rf"-> xdg_surface[@#]{xdg}\.set_window_geometry\(-?\d+, -?\d+, (\d+), (\d+)\)", line)
+        if m:
+            named = (int(m.group(1)), int(m.group(2)))
+        m = re.search(rf"-> wl_surface[@#]{surface}\.attach\(wl_buffer[@#](\d+),", line)
+        if m:
+            attached = buffers.get(m.group(1))
+        if re.search(rf"-> wl_surface[@#]{surface}\.commit\(\)", line):
+            committed.update(size for size in (named, attached) if size)
+            attached = None
+    return sorted(size for size in committed if size[0] >= compositors.SCREEN[0])
+
+
 def test_main_window(plasma_gnome):
     """The desktop entry by the app id, one application on the bus, a
     maximise that leaves the window at its size, resizing by the border,
@@ -98,10 +125,13 @@ def test_main_window(plasma_gnome):
     wait_for("the compositor to ask for a maximise", lambda: asked_to_maximise(s, compositors.SCREEN[0]))
     wait_for("the program to answer the maximise", lambda: compositors.answered_maximise(s, compositors.SCREEN[0]))
     expect_size(s, main.frame, facts.MAIN_WINDOW, "the main window after a maximise")
+    # Not even one frame filled the screen on the way.
+    check(not screen_wide(s, MAIN), f"the main window was given the screen's width: {screen_wide(s, MAIN)}")
     if s.kind == "kwin":
         place = kwin_window(s, MAIN)
         print(f"KWin: the main window before a maximise {before['frame']}, after {place['frame']}")
-        check(place["frame"][2:] == before["frame"][2:], f"KWin's main window after a maximise: {place}")
+        check(place["frame"] == before["frame"],
+              f"KWin's main window was at {before['frame']}, after a maximise at {place['frame']}")
         # The border resizes as before.
         kwin_do(s, MAIN, f"w.frameGeometry = {{x: 10, y: 10, width: {place['frame'][2] + 88}, "
                          f"height: {place['frame'][3] + 61}}}")
@@ -151,6 +181,7 @@ def test_info_window(plasma_gnome, which, maker):
         kwin_do(s, title, "w.setMaximize(true, true)")
         compositors.caught_up(s)
         expect_size(s, window, size, f"{title} after a maximise")
+        check(not screen_wide(s, title), f"{title} was given the screen's width: {screen_wide(s, title)}")
         # The user clicks the main window beside the information window;
         # where the compositor knows it modal (xdg-dialog) the dialog keeps
         # the focus, elsewhere it comes back with it.
@@ -175,14 +206,18 @@ def test_info_window(plasma_gnome, which, maker):
         print(f"mutter: {title} at {dialog}, the main window at {owner}; centre from centre {offset}")
         if compositors.offers(s, "xdg_wm_dialog_v1"):
             # A modal dialog, which mutter places itself over the window it
-            # belongs to: centred across (odd sides leave half a pixel to
-            # round), and wholly over it, a third of the room above it and
-            # two thirds below ("visually centred", mutter 48).
-            check(abs(offset[0]) <= 2 and dialog[1] >= owner[1]
-                  and dialog[1] + dialog[3] <= owner[1] + owner[3],
-                  f"{title} is not over the main window, centred across: {dialog}, {owner}")
-            print(f"mutter: {title} {dialog[1] - owner[1]} pixels below the main window's top, "
-                  f"{owner[1] + owner[3] - dialog[1] - dialog[3]} above its bottom")
+            # belongs to (mutter 48's rule): centred across, odd sides
+            # leaving half a pixel to round, and a third of the room left
+            # above it, two thirds below, to the pixel it rounds to. Not the
+            # program's centre: the capacity window sits 30 pixels above it.
+            room = owner[3] - dialog[3]
+            above = dialog[1] - owner[1]
+            print(f"mutter: {title} {above} pixels below the main window's top, "
+                  f"{owner[1] + owner[3] - dialog[1] - dialog[3]} above its bottom, of {room}")
+            check(abs(offset[0]) <= 1, f"{title} is not centred across the main window: {dialog}, {owner}")
+            check(room > 0 and abs(above - room / 3) <= 1,
+                  f"{title} is not a third of the way down the main window: {above} of {room} pixels, "
+                  f"{dialog}, {owner}")
         else:
             # No way to ask (mutter 43, Qt 6.4): mutter places a window
             # that has a parent as it places any.
@@ -191,6 +226,7 @@ def test_info_window(plasma_gnome, which, maker):
         mutter_keys(s, "Super_L+Up")
         compositors.caught_up(s)
         expect_size(s, window, size, f"{title} after a maximise")
+        check(not screen_wide(s, title), f"{title} was given the screen's width: {screen_wide(s, title)}")
         if compositors.offers(s, "xdg_wm_dialog_v1"):
             # The user clicks the main window just above the modal dialog
             # (mutter puts the pointer over no window a modal dialog
@@ -754,3 +790,191 @@ def test_gnome_xwayland_fractional_scale(gnome_xwayland):
     main.wait_status(facts.READY)
     mutter_keys(s, "Alt_L+F4")
     check(s.wait_exit() == 0, "the program did not end with status 0")
+
+
+# ---- GNOME's and KDE Plasma's X11 sessions ----------------------------------
+
+@pytest.fixture(params=["mutter_x11", "kwin_x11"])
+def gnome_plasma_x11(request):
+    return request.getfixturevalue(request.param)
+
+
+# What draws mutter's X11 frames from mutter 44 on.
+MUTTER_FRAMES = "/usr/libexec/mutter-x11-frames"
+
+
+def title_bar_boxes(s, name, grab):
+    """The boxes at the right end of a title bar, read from its middle band
+    as grab() gives it (x0 on the screen, width, rows, and the pixels by
+    place in the band): their middles, right to left. Less the bar's
+    colour, the band holds the boxes' marks and the title's letters; marks
+    a few pixels apart are one box's, and the first wide mark (a word of the
+    title) or wide gap ends the boxes. Read once the window and its frame
+    have settled: two grabs alike, the whole band on the screen."""
+    grabs = []
+
+    def settled():
+        grabs.append(grab())
+        x0, width, band, pixels = grabs[-1]
+        return len(pixels) == width * band and len(grabs) > 1 and grabs[-1] == grabs[-2]
+    wait_for(f"{name}'s title bar to settle on the screen", settled)
+    x0, width, band, pixels = grabs[-1]
+    colours = {}
+    for colour in pixels.values():
+        colours[colour] = colours.get(colour, 0) + 1
+    ground = max(colours, key=colours.get)
+    inked = lambda c: sum(abs(a - b) for a, b in zip(c, ground)) > 120
+    # A column marked all the way down is the frame's edge, not a box.
+    marked = [dx for dx in range(width)
+              if 0 < sum(inked(pixels[dx, dy]) for dy in range(band)) < band]
+    marks = []
+    for dx in reversed(marked):
+        if marks and marks[-1][0] - dx <= 4:
+            marks[-1][0] = dx
+        else:
+            marks.append([dx, dx])
+    # A box's mark is narrow; the title's last word is wide.
+    boxes = []
+    for a, b in marks:
+        if b - a > 20 or (boxes and boxes[-1][0] - b > 40):
+            break
+        boxes.append((a, b))
+    middles = [x0 + (a + b) // 2 for a, b in boxes]
+    print(f"{s.kind}: {name}'s title bar has {len(middles)} boxes at the right, at x {middles}")
+    return middles
+
+
+def frame_buttons(s, wid, name):
+    """The boxes at the right end of an X window's title bar, from a
+    screenshot, and the row through their middles."""
+    shots = itertools.count()
+    row = []
+
+    def grab():
+        # Where the window is now: it may have been mapped elsewhere first.
+        x, y, w, h = s.x_geometry(wid)
+        left, right, top, _ = (int(v) for v in x_atoms(s, wid, "_NET_FRAME_EXTENTS").split(","))
+        check(top > 8, f"{name}: no title bar to read: {s.x_prop(wid, '_NET_FRAME_EXTENTS')}")
+        x0, band_top, width, band = x - left, y - top + top // 4, w + left + right, top // 2
+        row[:] = [y - top // 2]
+        shot = s.screenshot(os.path.join(s.root, f"frame-{wid}-{next(shots) % 2}.png"))
+        return x0, width, band, device_pixels(s, shot, x0, band_top, width, band)
+    return title_bar_boxes(s, name, grab), row[0]
+
+
+def maximise_through(s, wid, buttons, row):
+    """Asks the window manager for a maximise as a user does: the frame's
+    middle box where there are three (minimise, maximise, close), a double
+    click on the title bar, and the key; returns the window's place after."""
+    x, y, w, h = s.x_geometry(wid)
+    if len(buttons) == 3:
+        s.xdotool("mousemove", buttons[1], row, "click", 1)
+    # Clear of the window menu's icon at the left, which a double click
+    # closes the window by (KWin).
+    s.xdotool("mousemove", x + w // 4, row, "click", "--repeat", 2, "--delay", 80, 1)
+    s.xdotool("mousemove", x + w // 2, y + h + 200)
+    if s.kind == "mutter-x11":
+        # KWin's Super+Up tiles the window into the screen's top half.
+        s.xdotool("key", "super+Up")
+    try:
+        return wm_caught_up(s, wid)
+    except AssertionError as failure:
+        # A maximised window is not moved.
+        raise AssertionError(f"{failure}: the window is at {s.x_geometry(wid)}, "
+                             f"{s.x_prop(wid, '_NET_WM_STATE').strip()}") from None
+
+
+def test_x11_frames(gnome_plasma_x11, maker):
+    """GNOME's and KDE Plasma's own window managers on X11: no maximise box
+    on the main window where the window manager reads the program's Motif
+    hints, none for minimise or maximise on the information windows (fixed
+    in size, transient for the main window), read from a screenshot; a
+    maximise leaves each window at its size and place; a click on the main
+    window leaves an open information window the active one."""
+    s = gnome_plasma_x11
+    not_active = []
+    s.start()
+    main = Main(s)
+    wid = s.x_window(MAIN)
+    buttons, row = frame_buttons(s, wid, MAIN)
+    allowed = x_atoms(s, wid, "_NET_WM_ALLOWED_ACTIONS")
+    print(f"{s.kind}: the main window's allowed actions {allowed.strip()}")
+    if s.kind == "mutter-x11":
+        check("MAXIMIZE" not in allowed, f"mutter may maximise the main window: {allowed}")
+        if not os.path.exists(MUTTER_FRAMES):
+            # mutter 43 draws its frames itself, with the boxes the Motif
+            # hints' functions allow: minimise and close.
+            check(len(buttons) == 2, f"mutter shows {len(buttons)} boxes on the main window, not minimise and close")
+        else:
+            # mutter 44 and later have their frames drawn by a GTK client of
+            # theirs, which gives every window that can be resized a
+            # maximise box, whatever the Motif hints and mutter's own
+            # allowed actions say. The main window keeps its border, so the
+            # box stays; mutter refuses what it asks.
+            check(len(buttons) == 3, f"mutter's frames show {len(buttons)} boxes on the main window: {buttons}")
+    else:
+        # KWin reads no maximise from the Motif hints: a window that can be
+        # resized can be maximised, and its Breeze frame shows the box. The
+        # main window keeps its border, so the box stays; a maximise
+        # through it must leave the window as it was.
+        check(len(buttons) == 3, f"KWin shows {len(buttons)} boxes on the main window: {buttons}")
+    before = s.x_geometry(wid)
+    after = maximise_through(s, wid, buttons, row)
+    check(after == (before[0] + 10, before[1] + 10, *before[2:]),
+          f"the main window was at {before}, after a maximise (and a move by 10, 10) at {after}")
+
+    for which in ("capacity", "about"):
+        _, title, size, _ = info(which, maker)
+        open_info(s, main, which, maker)
+        did = s.x_window(title)
+        dialog_buttons, dialog_row = frame_buttons(s, did, title)
+        allowed = x_atoms(s, did, "_NET_WM_ALLOWED_ACTIONS")
+        print(f"{s.kind}: {title}'s allowed actions {allowed.strip()}")
+        if s.kind == "mutter-x11" and not os.path.exists(MUTTER_FRAMES):
+            check(len(dialog_buttons) == 1, f"{title} shows {len(dialog_buttons)} boxes, not the close box alone")
+        else:
+            # KWin gives a transient window whose main window is shown a
+            # minimise box, and mutter's frames every window one, whatever
+            # its Motif hints and type say; a minimise through it leaves the
+            # window shown (mutter refuses it, or the program brings the
+            # window back).
+            check(len(dialog_buttons) == 2, f"{title} shows {len(dialog_buttons)} boxes, not minimise and close")
+            s.xdotool("mousemove", dialog_buttons[1], dialog_row, "click", 1)
+            wm_caught_up(s, did)
+            wait_for(f"{title} shown after its minimise box", lambda: "IsViewable" in s.x("xwininfo", "-id", did))
+        refused = ("MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE") + (("MINIMIZE",) if s.kind == "mutter-x11" else ())
+        for action in refused:
+            check(f"_NET_WM_ACTION_{action}" not in allowed, f"{s.kind} allows {title} {action}: {allowed}")
+        before = s.x_geometry(did)
+        after = maximise_through(s, did, dialog_buttons, dialog_row)
+        check(after == (before[0] + 10, before[1] + 10, *before[2:]),
+              f"{title} was at {before}, after a maximise (and a move by 10, 10) at {after}")
+
+        # A click on the main window beside it: the information window is
+        # the active one, as the window manager shows it, and has the keys.
+        dialog, owner = s.x_geometry(did), s.x_geometry(wid)
+        beside = (owner[0] + 8, owner[1] + owner[3] - 8)
+        check(not (dialog[0] <= beside[0] < dialog[0] + dialog[2] and dialog[1] <= beside[1] < dialog[1] + dialog[3]),
+              f"no room beside {title}: {dialog}, {owner}")
+        s.xdotool("mousemove", *beside, "click", 1)
+        try:
+            wait_for(f"{title} active after a click on the main window",
+                     lambda: did in s.x("xprop", "-root", "_NET_ACTIVE_WINDOW"))
+        except AssertionError as failure:
+            seen = (f"{failure}: {s.x('xprop', '-root', '_NET_ACTIVE_WINDOW').strip()}, "
+                    f"the input focus {s.x('xdotool', 'getwindowfocus').strip()}")
+            if s.kind != "kwin-x11":
+                raise AssertionError(seen) from None
+            # An open fault: KWin grants the program's asking (its log says
+            # "Belongs to active application") and still leaves the main
+            # window active. The rest is checked all the same; Escape goes
+            # to the information window, which Qt keeps the keys in.
+            not_active.append(seen)
+        s.xdotool("key", "Escape")
+        s.window_gone(title)
+        main.wait_status(facts.READY)
+    s.close_window(MAIN)
+    status = s.wait_exit()
+    check(status == 0, f"the program ended with status {status}")
+    if not_active:
+        pytest.xfail("KWin leaves the main window active after a click on it: " + "; ".join(not_active))
