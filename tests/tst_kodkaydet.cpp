@@ -189,7 +189,7 @@ void TestKodKaydet::theFolderIsShownOnOneLineInItsOwnDirection()
     // One line, whatever the path holds.
     for (const QChar c : said)
         QVERIFY2(c.category() != QChar::Other_Control && c != QChar::LineSeparator && c != QChar::ParagraphSeparator,
-                 qPrintable(QStringLiteral("U+%1 in the status line").arg(c.unicode(), 4, 16, QChar(u'0'))));
+                 qPrintable(QStringLiteral("U+%1 in the status line").arg(uint(c.unicode()), 4, 16, QChar(u'0'))));
     // Laid out as the label lays it out: the status text before the path
     // runs left to right from the start, and the text's last character
     // ends the line at its right, whatever the path's direction.
