@@ -18,7 +18,7 @@ import re
 import shutil
 import subprocess
 
-from desktop import check, wait_for
+from desktop import check, read_line, wait_for
 
 SCREEN = (1280, 800)
 
@@ -64,7 +64,7 @@ def _start_kwin(s):
     check(s.pointer_helper, "the KWin session needs the fake input helper (--fake-input)")
     s.pointer = s.spawn("tekmira_fakeinput", [s.pointer_helper], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                         text=True, bufsize=1)
-    ready = s.pointer.stdout.readline().strip()
+    ready = read_line(s.pointer, "tekmira_fakeinput")
     if ready != "ready":
         s._fail_start("tekmira_fakeinput", f"said {ready!r}")
     s.env["XDG_CURRENT_DESKTOP"] = "KDE"

@@ -78,8 +78,23 @@ def check(condition, message):
         raise Failure(message)
 
 
+# The processes of the open session whose end fails a wait at once (the
+# program, the display server, the window manager): (name, Popen, whether
+# its end is expected now, the log's end). Nothing waited for comes from a
+# process that has ended.
+_vital = []
+
+
+def _check_vital():
+    for name, process, ending, tail in _vital:
+        if process.poll() is not None and not ending():
+            raise Failure(f"{name} ended (status {process.returncode}) while the test waited for it\n{tail()}")
+
+
 def wait_for(what, probe, timeout=10.0, interval=0.05):
-    """Polls probe() until it returns something true; fails naming what."""
+    """Polls probe() until it returns something true; fails naming what,
+    at its deadline, or at once when a process of the session it needs has
+    ended."""
     end = time.monotonic() + timeout
     last = None
     while True:
@@ -91,9 +106,27 @@ def wait_for(what, probe, timeout=10.0, interval=0.05):
             last = error
         if last and not isinstance(last, Exception):
             return last
+        _check_vital()
         if time.monotonic() > end:
             raise Failure(f"timed out after {timeout} s waiting for {what} (last: {last!r})")
         time.sleep(interval)
+
+
+def read_line(process, what, timeout=20.0):
+    """The next line process writes to its pipe, without its end: a failure
+    at the deadline, or at once when process ends first. (The helpers that
+    are read so answer one line to each line they are sent.)"""
+    end = time.monotonic() + timeout
+    while True:
+        ready, _, _ = select.select([process.stdout], [], [], 0.1)
+        if ready:
+            line = process.stdout.readline()
+            if line:
+                return line.strip()
+        if process.poll() is not None or ready:
+            raise Failure(f"{what} ended (status {process.poll()}) before it answered")
+        if time.monotonic() > end:
+            raise Failure(f"timed out after {timeout} s waiting for {what} to answer")
 
 
 def _become_subreaper():
@@ -161,6 +194,9 @@ class Session:
         self.app = None
         self.log_files = {}
         self.decoded = 0
+        # Set once the program is told to end (its main window closed): its
+        # end is then no failure of a wait.
+        self.ending = False
 
     # ---- the session ---------------------------------------------------
 
@@ -278,6 +314,14 @@ class Session:
         self.started.append((name, process))
         return process
 
+    def vital(self, name, process):
+        """From now on, a wait fails at once when process ends (unless the
+        program is ending and process is the program). A program started
+        again takes the place of the one before."""
+        expected = (lambda: self.ending) if name == "tekmira" else (lambda: False)
+        _vital[:] = [v for v in _vital if v[0] != name]
+        _vital.append((name, process, expected, lambda: self._log_tail(name)))
+
     def _log_tail(self, name, lines=30):
         try:
             with open(self.log_files[name], errors="replace") as f:
@@ -310,6 +354,7 @@ class Session:
                 number += chunk
         os.close(read_end)
         self.env["DISPLAY"] = ":" + number.decode().strip()
+        self.vital("Xvfb", xvfb)
 
     def _start_window_manager(self):
         if self.window_manager == "openbox":
@@ -344,6 +389,7 @@ class Session:
             out = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env).stdout.decode()
             return "window id" in out
         wait_for(f"{self.window_manager} to manage the screen", managed, timeout=15)
+        self.vital(self.window_manager, wm)
 
         # The window manager names itself before it has finished starting,
         # and a window mapped in that time can be lost: openbox finds it
@@ -382,6 +428,7 @@ class Session:
             return os.path.exists(os.path.join(self.runtime, socket))
         wait_for("weston to listen on its socket", listening, timeout=15)
         self.env["WAYLAND_DISPLAY"] = socket
+        self.vital("weston", weston)
 
     def _start_sway(self):
         check(shutil.which("sway"), "sway is not installed (see tools/debian-packages.txt)")
@@ -413,6 +460,7 @@ class Session:
         self.env["WAYLAND_DISPLAY"] = display
         self.env["SWAYSOCK"] = os.path.join(self.runtime, ipc)
         self.sway_ipc = self.env["SWAYSOCK"]
+        self.vital("sway", sway)
 
     def _start_seat_devices(self):
         """A keyboard and a pointer for sway's seat, there for the whole
@@ -430,7 +478,7 @@ class Session:
         self.layout = (round(width / scale), round(height / scale))
         self.pointer = self.spawn("tekmira_pointer", [self.pointer_helper, *map(str, self.layout)],
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
-        ready = self.pointer.stdout.readline().strip()
+        ready = read_line(self.pointer, "tekmira_pointer")
         if ready != "ready":
             self._fail_start("tekmira_pointer", f"said {ready!r}")
 
@@ -461,7 +509,7 @@ class Session:
                                    env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=log, cwd=self.root, text=True)
         self.started.append(("dbus-run-session", bus))
-        address = bus.stdout.readline().strip()
+        address = read_line(bus, "dbus-run-session")
         if not address:
             self._fail_start("dbus-run-session", f"printed no address (status {bus.poll()})")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address = address
@@ -522,6 +570,7 @@ class Session:
             process.wait()
 
     def _stop_all(self):
+        _vital.clear()
         if self.program is not None:
             self._stop("tekmira", self.program)
         for name, process in reversed(self.started):
@@ -574,6 +623,8 @@ class Session:
         with self._log("tekmira") as log:
             self.program = subprocess.Popen(self.as_user([path]), env=env, stdout=log, stderr=subprocess.STDOUT,
                                             stdin=subprocess.DEVNULL, cwd=self.root)
+        self.ending = False
+        self.vital("tekmira", self.program)
 
         def registered():
             if self.program.poll() is not None:
@@ -590,6 +641,7 @@ class Session:
 
     def stop_program(self):
         """Ends the program (SIGTERM, then SIGKILL) and returns its status."""
+        self.ending = True
         self._stop("tekmira", self.program)
         return self.program.returncode
 
@@ -683,7 +735,7 @@ class Session:
     def _pointer(self, line):
         check(self.pointer is not None, f"no pointer on {self.kind}")
         self.pointer.stdin.write(line + "\n")
-        answer = self.pointer.stdout.readline().strip()
+        answer = read_line(self.pointer, "the pointer helper")
         check(answer == "ok", f"the pointer helper answered {answer!r} to {line!r}")
 
     def move(self, x, y):

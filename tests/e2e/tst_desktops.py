@@ -136,8 +136,10 @@ def test_main_window(plasma_gnome):
         kwin_do(s, MAIN, f"w.frameGeometry = {{x: 10, y: 10, width: {place['frame'][2] + 88}, "
                          f"height: {place['frame'][3] + 61}}}")
         expect_size(s, main.frame, (600, 350), "the main window resized")
+        s.ending = True
         kwin_do(s, MAIN, "w.closeWindow()")
     else:
+        s.ending = True
         mutter_keys(s, "Alt_L+F4")
     status = s.wait_exit()
     check(status == 0, f"the program ended with status {status}")

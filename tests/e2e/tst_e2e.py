@@ -302,7 +302,7 @@ def test_code_on_screen(desktop):
     too_long(main, smallest)
     main.wait_status(facts.saved_line(s.pictures))
     wait_for("the code to leave the screen", lambda: subprocess.run(
-        ["zbarimg", "-q", screen_code(s, main, side, "too-long")], capture_output=True).returncode == 4)
+        ["zbarimg", "-q", screen_code(s, main, side, "too-long")], capture_output=True, timeout=20).returncode == 4)
 
 
 @pytest.mark.needs("seat")
@@ -434,8 +434,21 @@ def expect_clipboard(s, reference, how, text):
     check(s.decode(path) == text, f"{how}: the clipboard's code does not read {text!r}")
 
 
+def test_dead_program_fails_at_once(x11):
+    """A program that dies fails the next wait at once, naming its end,
+    not at the wait's deadline."""
+    s = x11
+    s.start()
+    Main(s)
+    s.program.kill()
+    with pytest.raises(Failure) as failed:
+        wait_for("what a dead program never does", lambda: False, timeout=60)
+    check("tekmira ended (status -9)" in str(failed.value), f"the wait failed otherwise: {failed.value}")
+
+
 def close_main_expect_exit(s):
     """Closing the main window ends the program with status 0."""
+    s.ending = True
     s.close_window(MAIN)
     status = s.wait_exit()
     check(status == 0, f"the program ended with status {status}")
