@@ -71,14 +71,18 @@ public:
             if (keyboardLast_ && object->isWidgetType() && static_cast<QWidget*>(object)->isWindow())
                 showIn(static_cast<QWidget*>(object));
             break;
-        case QEvent::FocusIn:
+        case QEvent::FocusIn: {
             // The focus a window takes as it becomes active clears Qt's flag,
             // and Qt 6.11 gives it only after the window is told it is
             // active: a window a key opened shows the mark all the same.
+            // Qt 6.11 clears it on a move by Tab too, which the keyboard made.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (keyboardLast_ && object->isWidgetType()
-                && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+                && (reason == Qt::ActiveWindowFocusReason || reason == Qt::TabFocusReason
+                    || reason == Qt::BacktabFocusReason))
                 showIn(static_cast<QWidget*>(object)->window());
             break;
+        }
         default:
             break;
         }
