@@ -199,20 +199,20 @@ if bounds; then
         done
         return 1
     }
-    # shellcheck disable=SC2317 # run by within, as are the next three conditions
+    # shellcheck disable=SC2317,SC2329 # run by within, as are the next three conditions
     said() { grep -q "$1" out; }
     # mask FIELD: the signal set FIELD of the copy's status, as a number; 0
     # once it has gone.
-    # shellcheck disable=SC2317
+    # shellcheck disable=SC2317,SC2329
     mask() {
         local set
         set=$(awk -v field="$1:" '$1 == field { print $2 }' "/proc/$pid/status" 2>/dev/null)
         echo $((0x${set:-0}))
     }
-    # shellcheck disable=SC2317
+    # shellcheck disable=SC2317,SC2329
     alarmPending() { (($(mask ShdPnd) & 1 << (14 - 1))); }
     # Over when the copy has ended or no longer catches the alarm.
-    # shellcheck disable=SC2317
+    # shellcheck disable=SC2317,SC2329
     startOver() { ! kill -0 "$pid" 2>/dev/null || ! (($(mask SigCgt) & 1 << (14 - 1))); }
     stopped() {
         local what=$1
