@@ -5,6 +5,7 @@ servers (the fixtures in conftest.py), driven through the accessibility bus
 as a screen reader drives it, and with real input where the bus cannot act.
 """
 
+import contextlib
 import json
 import os
 import re
@@ -838,27 +839,36 @@ def mount_fat(s, folder):
     return lambda: subprocess.run(["fusermount", "-u", "-z", folder], capture_output=True)
 
 
+@contextlib.contextmanager
+def kaydet_while_held(s):
+    """The program on a FAT Pictures folder with a code of "abc", and Kaydet
+    pressed while another program holds the folder's lock (flock -x
+    ~/Resimler), which it keeps till the block ends."""
+    import fcntl
+    s.start()
+    main = Main(s)
+    main.create("abc", size(0)[0])
+    wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
+    held = os.open(s.pictures, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        fcntl.flock(held, fcntl.LOCK_EX)
+        press(main.kaydet)
+        yield main
+    finally:
+        os.close(held)
+
+
 def test_save_beside_a_held_folder(x11):
     """On FAT the save takes the Pictures folder's lock; another program that
     holds it (flock -x ~/Resimler -c 'sleep 25') makes the save fail with its
     message at once, while the window goes on answering, and the save after
     the lock goes through."""
-    import fcntl
     s = x11
     unmount = mount_fat(s, s.pictures)
     try:
-        s.start()
-        main = Main(s)
-        main.create("abc", size(0)[0])
-        wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
-        held = os.open(s.pictures, os.O_RDONLY | os.O_DIRECTORY)
-        try:
-            fcntl.flock(held, fcntl.LOCK_EX)
-            press(main.kaydet)
+        with kaydet_while_held(s) as main:
             main.wait_status(facts.SAVE_FAILED)
             check(os.listdir(s.pictures) == [], f"a failed save left {os.listdir(s.pictures)}")
-        finally:
-            os.close(held)
         save(s, main, 1)
         check(s.decode(os.path.join(s.pictures, facts.saved_name(1))) == b"abc", "the saved code does not read abc")
     finally:
@@ -869,19 +879,11 @@ def test_ended_while_a_save_meets_a_held_folder(x11):
     """SIGTERM while Kaydet meets the held Pictures folder on FAT: the
     program ends by it while the lock is still held, leaving nothing in the
     folder."""
-    import fcntl
     import signal
     s = x11
     unmount = mount_fat(s, s.pictures)
     try:
-        s.start()
-        main = Main(s)
-        main.create("abc", size(0)[0])
-        wait_for("Kaydet to be enabled", lambda: main.enabled(main.kaydet))
-        held = os.open(s.pictures, os.O_RDONLY | os.O_DIRECTORY)
-        try:
-            fcntl.flock(held, fcntl.LOCK_EX)
-            press(main.kaydet)
+        with kaydet_while_held(s):
             # The save has the folder open from its first step to its last.
             pictures = os.path.realpath(s.pictures)
             fds = f"/proc/{s.program.pid}/fd"
@@ -899,8 +901,6 @@ def test_ended_while_a_save_meets_a_held_folder(x11):
             status = s.wait_exit(timeout=10)
             check(status == -signal.SIGTERM, f"the program ended with {status}, not by SIGTERM")
             check(os.listdir(s.pictures) == [], f"the ended save left {os.listdir(s.pictures)}")
-        finally:
-            os.close(held)
     finally:
         unmount()
 
