@@ -5,10 +5,12 @@
 # out accessibility events: on X11 (Xvfb), with a private session bus, the
 # AT-SPI bus, and accessibility reported as on, as a screen reader sets it
 # (IsEnabled: at-spi2-core 2.62 has no ScreenReaderEnabled any more). A skip
-# here fails.
-#   tst_anaform_announce.sh TST_ANAFORM_DESKTOP
+# here fails. Another test binary and its cases may be named instead.
+#   tst_anaform_announce.sh TST_ANAFORM_DESKTOP [CASE...]
 set -euo pipefail
 export TEST_BINARY=$1
+shift
+export TEST_CASES="${*:-statusMessagesAreAnnounced}"
 # Under AddressSanitizer: libxkbcommon-x11 strndup()s key names out of X
 # replies that are not NUL-terminated, which strndup allows and
 # strict_string_checks reports. Every other check stays on.
@@ -21,7 +23,7 @@ exec dbus-run-session -- bash -c '
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
         org.freedesktop.DBus.Properties.Set string:org.a11y.Status \
         string:IsEnabled variant:boolean:true >/dev/null
-    log=$(QT_QPA_PLATFORM=xcb xvfb-run -a "$TEST_BINARY" statusMessagesAreAnnounced 2>&1) || { echo "$log"; exit 1; }
+    log=$(QT_QPA_PLATFORM=xcb xvfb-run -a "$TEST_BINARY" $TEST_CASES 2>&1) || { echo "$log"; exit 1; }
     echo "$log"
     ! grep -q "^SKIP" <<<"$log"
 ' 2> >(grep -v "Failed to set fd limit" >&2)

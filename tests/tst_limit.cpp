@@ -28,6 +28,7 @@ enum class Route {
     Drop,
     AccessibleInsert,  // a screen reader's insertText at the cursor
     AccessibleReplace, // its setTextContents: the whole text replaced
+    Removal,           // the character at the payload's index taken out of the document, as undo can
 };
 
 constexpr int Limit = AnaForm::VeriSiniri;
@@ -69,6 +70,13 @@ void send(LimitedTextEdit* box, Route route, const QString& payload)
     case Route::Drop:
         dropText(box, payload);
         break;
+    case Route::Removal: {
+        QTextCursor cursor(box->document());
+        cursor.setPosition(payload.toInt());
+        cursor.setPosition(payload.toInt() + 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        break;
+    }
     case Route::AccessibleInsert:
     case Route::AccessibleReplace: {
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
@@ -94,6 +102,8 @@ private slots:
     void limitHoldsOnEveryWayIn();
     void keysAtTheLimitKeepTheHistory_data();
     void keysAtTheLimitKeepTheHistory();
+    void readerIsToldWhatEntered_data();
+    void readerIsToldWhatEntered();
 };
 
 void TestLimit::limitHoldsOnEveryWayIn_data()
@@ -252,6 +262,138 @@ void TestLimit::keysAtTheLimitKeepTheHistory()
     QCOMPARE(box->textCursor().selectedText().size(), Limit);
     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(box->length(), Limit - 1);
+}
+
+namespace {
+
+// A change of the box's text as Qt hands it to a screen reader's bridge
+// (text-changed:insert and :delete over AT-SPI).
+struct TextChange {
+    int at;
+    int removed;
+    QString inserted;
+    QString said() const
+    {
+        return QStringLiteral("%1: -%2 +\"%3\"").arg(at).arg(removed).arg(inserted);
+    }
+};
+
+// The changes of one control's text a reader is told of while it lives.
+class ToldChanges {
+public:
+    explicit ToldChanges(QObject* control)
+    {
+        watched = control;
+        told.clear();
+        QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            if (event->object() != watched)
+                return;
+            switch (event->type()) {
+            case QAccessible::TextInserted: {
+                const auto* e = static_cast<QAccessibleTextInsertEvent*>(event);
+                told.push_back({e->changePosition(), 0, e->textInserted()});
+                break;
+            }
+            case QAccessible::TextRemoved: {
+                const auto* e = static_cast<QAccessibleTextRemoveEvent*>(event);
+                told.push_back({e->changePosition(), int(e->textRemoved().size()), QString()});
+                break;
+            }
+            case QAccessible::TextUpdated: {
+                const auto* e = static_cast<QAccessibleTextUpdateEvent*>(event);
+                told.push_back({e->changePosition(), int(e->textRemoved().size()), e->textInserted()});
+                break;
+            }
+            default:
+                break;
+            }
+        });
+    }
+    ~ToldChanges() { QAccessible::installUpdateHandler(nullptr); }
+
+    static inline QObject* watched = nullptr;
+    static inline std::vector<TextChange> told;
+};
+
+} // namespace
+
+void TestLimit::readerIsToldWhatEntered_data()
+{
+    QTest::addColumn<QString>("before"); // the box's text, the cursor at its end
+    QTest::addColumn<Route>("route");
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<QStringList>("told"); // the changes a reader is told of, in order
+    QTest::addColumn<QString>("after");
+
+    const QString half(QChar(0xD800));
+    const QString low(QChar(0xDC00));
+    const QString nul(QChar(0));
+    const QString oneFree(Limit - 1, u'7');
+    const QString at = QString::number(Limit - 1);
+
+    // Halves and NULs that never enter are never told of; nor is the
+    // character before them, which the change never touched.
+    QTest::addRow("lone half alone") << "abc" << Route::AccessibleInsert << half << QStringList() << "abc";
+    QTest::addRow("lone low half alone") << "abc" << Route::AccessibleInsert << low << QStringList() << "abc";
+    QTest::addRow("NUL alone") << "abc" << Route::AccessibleInsert << nul << QStringList() << "abc";
+    QTest::addRow("lone half, then letters")
+        << "abc" << Route::AccessibleInsert << half + "xy" << QStringList{"3: -0 +\"xy\""} << "abcxy";
+    QTest::addRow("NUL, then letters")
+        << "abc" << Route::AccessibleInsert << nul + "xy" << QStringList{"3: -0 +\"xy\""} << "abcxy";
+    QTest::addRow("letters round a lone half")
+        << "abc" << Route::AccessibleInsert << "x" + half + "y" << QStringList{"3: -0 +\"xy\""} << "abcxy";
+    // What does not fit is not told of either.
+    QTest::addRow("past the limit") << oneFree << Route::AccessibleInsert << "xyz"
+                                    << QStringList{at + ": -0 +\"x\""} << oneFree + "x";
+    QTest::addRow("lone half, then past the limit") << oneFree << Route::AccessibleInsert << half + "xyz"
+                                                    << QStringList{at + ": -0 +\"x\""} << oneFree + "x";
+    QTest::addRow("lone half at the limit") << oneFree + "7" << Route::AccessibleInsert << half + "x"
+                                            << QStringList() << oneFree + "7";
+    QTest::addRow("whole text set, with a lone half first")
+        << "eski" << Route::AccessibleReplace << half + "yeni"
+        << QStringList{"0: -4 +\"\"", "0: -0 +\"yeni\""} << "yeni";
+    // A removal that parts a pair takes its other half too, on either side.
+    QTest::addRow("pair parted at its second half")
+        << "y\U0001F600z" << Route::Removal << "2" << QStringList{"1: -2 +\"\""} << "yz";
+    QTest::addRow("pair parted at its first half")
+        << "y\U0001F600z" << Route::Removal << "1" << QStringList{"1: -2 +\"\""} << "yz";
+    // The box's own ways in are told as ever.
+    QTest::addRow("typed letter") << "abc" << Route::Key << "z" << QStringList{"3: -0 +\"z\""} << "abcz";
+    QTest::addRow("pasted lone half, then letters")
+        << "abc" << Route::Paste << half + "xy" << QStringList{"3: -0 +\"xy\""} << "abcxy";
+}
+
+void TestLimit::readerIsToldWhatEntered()
+{
+    // Qt hands out these events only while an assistive-technology bridge
+    // is on, which the offscreen platform has none of; tst_limit_reader runs
+    // this case on X11 with the AT-SPI bus up.
+    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 500))
+        QSKIP("no accessibility bridge on this platform");
+    QFETCH(QString, before);
+    QFETCH(Route, route);
+    QFETCH(QString, payload);
+    QFETCH(QStringList, told);
+    QFETCH(QString, after);
+
+    Window w;
+    w.veri->setPlainText(before);
+    w.veri->moveCursor(QTextCursor::End);
+    w.veri->setFocus();
+    ToldChanges changes(w.veri);
+    send(w.veri, route, payload);
+    QVERIFY(w.veri->text() == after);
+
+    QStringList said;
+    // The reader's copy of the text, kept by what it is told.
+    QString copy = before;
+    for (const TextChange& change : ToldChanges::told) {
+        said << change.said();
+        QVERIFY2(change.at >= 0 && change.at + change.removed <= copy.size(), qPrintable(change.said()));
+        copy.replace(change.at, change.removed, change.inserted);
+    }
+    QCOMPARE(said, told);
+    QVERIFY(copy == after);
 }
 
 QTEST_MAIN(TestLimit)

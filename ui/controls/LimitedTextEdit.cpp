@@ -4,6 +4,7 @@
 
 #include "SelectionOwner.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -22,10 +23,31 @@ LimitedTextEdit::LimitedTextEdit(QWidget* parent) : QPlainTextEdit(parent)
     // Every way text comes in ends as a change of the document: keys of any
     // kind, a line break, drops, undo and redo, and the accessible text
     // interface, which writes to the document directly.
-    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
-        dropRefused(position, added);
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        quietTextControl();
+        dropRefused(position, removed, added);
         holdLimit(position, added);
+        announce(position, removed, added);
     });
+    for (QObject* child : children()) {
+        if (child->inherits("QWidgetTextControl"))
+            textControl_ = child;
+    }
+    quietTextControl();
+}
+
+void LimitedTextEdit::quietTextControl()
+{
+    // Qt's own text control tells a screen reader of each change as it
+    // comes, before the halves, the NULs and the end past the limit are
+    // taken out again, and never of what is taken out (the document reports
+    // no change made while it reports one): the reader would hear of text
+    // that never entered and count its offsets wrong from then on. The box
+    // tells of each change itself, as it stands. The control listens again
+    // after each new text (setPlainText), behind the box, so the box
+    // quiets it at each change, before its turn comes.
+    if (textControl_)
+        disconnect(document(), &QTextDocument::contentsChange, textControl_, nullptr);
 }
 
 namespace {
@@ -66,10 +88,11 @@ QString withoutRefused(const QString& text)
 void LimitedTextEdit::setMaxLength(int length)
 {
     maxLength_ = length;
-    holdLimit(0, this->length());
+    int all = this->length();
+    holdLimit(0, all);
 }
 
-void LimitedTextEdit::dropRefused(int& position, int& added)
+void LimitedTextEdit::dropRefused(int& position, int& removed, int& added)
 {
     // Keys, pastes and commits come without lone halves or NULs; this takes
     // what came round them, and what a removal from the middle of a pair
@@ -92,17 +115,22 @@ void LimitedTextEdit::dropRefused(int& position, int& added)
         cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
         dropped = true;
-        // What is left of the change, for the limit's cut.
-        if (at < position)
+        // What is left of the change, for the limit's cut: a character
+        // beside it that goes is one more the change took away.
+        if (at < position) {
             --position;
-        else if (at < position + added)
+            ++removed;
+        } else if (at < position + added) {
             --added;
+        } else {
+            ++removed;
+        }
     }
     if (dropped)
         document()->clearUndoRedoStacks();
 }
 
-void LimitedTextEdit::holdLimit(int position, int added)
+void LimitedTextEdit::holdLimit(int position, int& added)
 {
     const int excess = length() - maxLength_;
     if (excess <= 0 || added <= 0)
@@ -127,6 +155,31 @@ void LimitedTextEdit::holdLimit(int position, int added)
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     doc->clearUndoRedoStacks();
+    added = from - position;
+}
+
+void LimitedTextEdit::announce(int position, int removed, int added)
+{
+    if (!QAccessible::isActive() || (removed <= 0 && added <= 0))
+        return;
+    // The range the document reports can reach past the last character, and
+    // what it removed is no longer there to read: a reader is told only how
+    // much went, as Qt tells it.
+    QTextCursor cursor(document());
+    cursor.setPosition(qBound(0, position, length()));
+    cursor.setPosition(qBound(0, position + qMax(0, added), length()), QTextCursor::KeepAnchor);
+    const QString entered = cursor.selectedText();
+    const QString gone(qMax(0, removed), u' ');
+    if (gone.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, position, entered);
+        QAccessible::updateAccessibility(&event);
+    } else if (entered.isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, position, gone);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(this, position, gone, entered);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 int LimitedTextEdit::length() const

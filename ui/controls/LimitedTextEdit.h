@@ -50,14 +50,20 @@ protected:
 private:
     // Takes out each NUL and each lone half of a surrogate pair that a
     // change left in [position - 1, position + added + 1): one it brought,
-    // or one it parted from its other half; position and added then tell
-    // what is left of the change.
-    void dropRefused(int& position, int& added);
+    // or one it parted from its other half; position, removed and added
+    // then tell what the change came to.
+    void dropRefused(int& position, int& removed, int& added);
 
     // Takes back the end of what a change put in at [position, position +
-    // added) until the text fits again. The cut cannot join the change's
-    // undo step, so the undo history goes with it.
-    void holdLimit(int position, int added);
+    // added) until the text fits again, and leaves in added what stays. The
+    // cut cannot join the change's undo step, so the undo history goes with
+    // it.
+    void holdLimit(int position, int& added);
+
+    // Tells a screen reader of a change as it stands: removed characters
+    // gone at position, and the added ones there now.
+    void announce(int position, int removed, int added);
+    void quietTextControl();
 
     // Characters still free once the current selection is replaced.
     int room() const;
@@ -71,6 +77,9 @@ private:
     bool ownerAnswers(const QMimeData* source) const;
 
     int maxLength_ = 32767;
+    // Qt's text control inside the box, which would tell a screen reader of
+    // each change before the box has held it.
+    QObject* textControl_ = nullptr;
     // A drag from another program is over the box, and whether the program
     // answered as it came in.
     bool dragFromOutside_ = false;
