@@ -210,9 +210,10 @@ def kwin_do(s, caption, statement):
 ESCAPE = 1  # the evdev code of the key
 
 
-def kwin_key(s, code):
-    """Presses and releases a key through KWin's fake input."""
-    s._pointer(f"key {code}")
+def kwin_key(s, *codes):
+    """Presses and releases a key, or a chord of keys held in turn, through
+    KWin's fake input."""
+    s._pointer("key " + " ".join(str(code) for code in codes))
 
 
 # ---- mutter ----------------------------------------------------------------

@@ -255,15 +255,17 @@ def test_info_window(plasma_gnome, which, maker):
 
 SPACE = 57  # the evdev codes of the keys
 F1 = 59
+ONE = 2
 
 
-@pytest.mark.parametrize("key", [SPACE, F1], ids=["space", "F1"])
+@pytest.mark.parametrize("key", [(SPACE,), (F1,), (compositors.SHIFT, ONE)], ids=["space", "F1", "shift+1"])
 def test_key_on_blocked_main(kwin, maker, key):
     """KWin gives the blocked main window the focus (its scripting, with no
     input of the user's); the user's next key there (Space, which would
     press the main window's Hakkında; F1, the main window's own shortcut
-    too) brings the capacity window back with the focus, and the main
-    window does not act on it."""
+    too; Shift+1, which Qt offers the shortcuts twice, as Shift+1 and as !,
+    and so as an ambiguous key) brings the capacity window back with the
+    focus, and the main window does not act on it."""
     s = kwin
     _, title, _, _ = info("capacity", maker)
     _, about, _, _ = info("about", maker)
@@ -277,7 +279,7 @@ def test_key_on_blocked_main(kwin, maker, key):
     back = kwin_window(s, title)["active"]
     print(f"KWin: {title} {'took the focus back' if back else 'left without the focus'} before a key")
     entries = len(compositors.keyboard_entries(s))
-    compositors.kwin_key(s, key)
+    compositors.kwin_key(s, *key)
     wait_for(f"{title} back with the focus after a key on the main window",
              lambda: kwin_window(s, title)["active"] and compositors.keyboard_focus(s) == title)
     # Whatever the main window made of Space, the program has done once it
@@ -286,6 +288,8 @@ def test_key_on_blocked_main(kwin, maker, key):
     print(f"KWin: the keyboard went to {compositors.keyboard_entries(s)[entries:]}")
     check(not any(w is not None and w.name == about for w in s.windows() if "showing" in states(w)),
           "the blocked main window acted on the key: Hakkında opened")
+    typed = main.veri.queryText().getText(0, -1)
+    check(typed == "", f"the blocked main window acted on the key: Veri holds {typed!r}")
 
 
 def test_x11_desktop_entry(x11, maker):

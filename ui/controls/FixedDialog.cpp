@@ -54,6 +54,8 @@ FixedDialog::FixedDialog(QWidget* parent) : QDialog(parent)
     keyOnBlocked_->setContext(Qt::ApplicationShortcut);
     keyOnBlocked_->setEnabled(false);
     connect(keyOnBlocked_, &QShortcut::activated, this, &FixedDialog::bringBack);
+    // A key the layout types on a second level comes twice, as Shift+1 and
+    // as "!", both among the keys: ambiguous, and a key all the same.
     connect(keyOnBlocked_, &QShortcut::activatedAmbiguously, this, &FixedDialog::bringBack);
 }
 

@@ -43,8 +43,13 @@ static int take(const char* line, void* data)
     } else if (button_line(line, &button, &state)) {
         org_kde_kwin_fake_input_button(fake, button, state);
     } else if (sscanf(line, "key %u", &code) == 1) {
-        org_kde_kwin_fake_input_keyboard_key(fake, code, WL_KEYBOARD_KEY_STATE_PRESSED);
-        org_kde_kwin_fake_input_keyboard_key(fake, code, WL_KEYBOARD_KEY_STATE_RELEASED);
+        // A chord: "key 42 2" holds Shift while 1 goes down and up.
+        unsigned codes[4];
+        int count = sscanf(line, "key %u %u %u %u", &codes[0], &codes[1], &codes[2], &codes[3]);
+        for (int i = 0; i < count; ++i)
+            org_kde_kwin_fake_input_keyboard_key(fake, codes[i], WL_KEYBOARD_KEY_STATE_PRESSED);
+        for (int i = count - 1; i >= 0; --i)
+            org_kde_kwin_fake_input_keyboard_key(fake, codes[i], WL_KEYBOARD_KEY_STATE_RELEASED);
     } else {
         return 0;
     }
