@@ -319,6 +319,11 @@ public:
 
 void TestLimit::readerIsToldWhatEntered_data()
 {
+    // Qt hands out these events only while an assistive-technology bridge
+    // is on, which the offscreen platform has none of; tst_limit_reader runs
+    // this case on X11 with the AT-SPI bus up.
+    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 500))
+        QSKIP("no accessibility bridge on this platform");
     QTest::addColumn<QString>("before"); // the box's text, the cursor at its end
     QTest::addColumn<Route>("route");
     QTest::addColumn<QString>("payload");
@@ -365,11 +370,6 @@ void TestLimit::readerIsToldWhatEntered_data()
 
 void TestLimit::readerIsToldWhatEntered()
 {
-    // Qt hands out these events only while an assistive-technology bridge
-    // is on, which the offscreen platform has none of; tst_limit_reader runs
-    // this case on X11 with the AT-SPI bus up.
-    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 500))
-        QSKIP("no accessibility bridge on this platform");
     QFETCH(QString, before);
     QFETCH(Route, route);
     QFETCH(QString, payload);
