@@ -272,10 +272,7 @@ struct TextChange {
     int at;
     int removed;
     QString inserted;
-    QString said() const
-    {
-        return QStringLiteral("%1: -%2 +\"%3\"").arg(at).arg(removed).arg(inserted);
-    }
+    QString said() const { return QStringLiteral("%1: -%2 +\"%3\"").arg(at).arg(removed).arg(inserted); }
 };
 
 // The changes of one control's text a reader is told of while it lives.
@@ -343,20 +340,19 @@ void TestLimit::readerIsToldWhatEntered_data()
     QTest::addRow("NUL alone") << "abc" << Route::AccessibleInsert << nul << QStringList() << "abc";
     QTest::addRow("lone half, then letters")
         << "abc" << Route::AccessibleInsert << half + "xy" << QStringList{"3: -0 +\"xy\""} << "abcxy";
-    QTest::addRow("NUL, then letters")
-        << "abc" << Route::AccessibleInsert << nul + "xy" << QStringList{"3: -0 +\"xy\""} << "abcxy";
+    QTest::addRow("NUL, then letters") << "abc" << Route::AccessibleInsert << nul + "xy" << QStringList{"3: -0 +\"xy\""}
+                                       << "abcxy";
     QTest::addRow("letters round a lone half")
         << "abc" << Route::AccessibleInsert << "x" + half + "y" << QStringList{"3: -0 +\"xy\""} << "abcxy";
     // What does not fit is not told of either.
-    QTest::addRow("past the limit") << oneFree << Route::AccessibleInsert << "xyz"
-                                    << QStringList{at + ": -0 +\"x\""} << oneFree + "x";
-    QTest::addRow("lone half, then past the limit") << oneFree << Route::AccessibleInsert << half + "xyz"
-                                                    << QStringList{at + ": -0 +\"x\""} << oneFree + "x";
-    QTest::addRow("lone half at the limit") << oneFree + "7" << Route::AccessibleInsert << half + "x"
-                                            << QStringList() << oneFree + "7";
-    QTest::addRow("whole text set, with a lone half first")
-        << "eski" << Route::AccessibleReplace << half + "yeni"
-        << QStringList{"0: -4 +\"\"", "0: -0 +\"yeni\""} << "yeni";
+    QTest::addRow("past the limit") << oneFree << Route::AccessibleInsert << "xyz" << QStringList{at + ": -0 +\"x\""}
+                                    << oneFree + "x";
+    QTest::addRow("lone half, then past the limit")
+        << oneFree << Route::AccessibleInsert << half + "xyz" << QStringList{at + ": -0 +\"x\""} << oneFree + "x";
+    QTest::addRow("lone half at the limit")
+        << oneFree + "7" << Route::AccessibleInsert << half + "x" << QStringList() << oneFree + "7";
+    QTest::addRow("whole text set, with a lone half first") << "eski" << Route::AccessibleReplace << half + "yeni"
+                                                            << QStringList{"0: -4 +\"\"", "0: -0 +\"yeni\""} << "yeni";
     // A removal that parts a pair takes its other half too, on either side.
     QTest::addRow("pair parted at its second half")
         << "y\U0001F600z" << Route::Removal << "2" << QStringList{"1: -2 +\"\""} << "yz";
