@@ -16,6 +16,7 @@
 //                                   it made a name holding text, until it
 //                                   is continued
 //   TEKMIRA_STOP_AT_UNLINK=text     ... as it is about to remove one
+//   TEKMIRA_STOP_AFTER_UNLINK=text  ... right after it removed one
 //
 //   fsync <inode> file|dir     fsync or fdatasync of a descriptor
 //   syncfs <inode>             syncfs, by the descriptor given
@@ -96,6 +97,13 @@ bool refused(const char* path)
         return false;
     errno = EIO;
     return true;
+}
+
+void removed(const char* path)
+{
+    note("unlink %s", base(path));
+    if (holds(path, "TEKMIRA_STOP_AFTER_UNLINK"))
+        ::raise(SIGSTOP);
 }
 
 int opened(int dir, const char* path, int flags, int fd)
@@ -276,7 +284,7 @@ int unlinkat(int dir, const char* path, int flags)
     static const auto next = real<int (*)(int, const char*, int)>("unlinkat");
     const int result = next(dir, path, flags);
     if (result == 0)
-        note("unlink %s", base(path));
+        removed(path);
     return result;
 }
 
@@ -287,7 +295,7 @@ int unlink(const char* path)
     static const auto next = real<int (*)(const char*)>("unlink");
     const int result = next(path);
     if (result == 0)
-        note("unlink %s", base(path));
+        removed(path);
     return result;
 }
 
