@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
 # SPDX-License-Identifier: MIT
-# Runs the status-announcement case of tst_anaform_desktop where Qt hands
-# out accessibility events: on X11 (Xvfb), with a private session bus, the
-# AT-SPI bus, and accessibility reported as on, as a screen reader sets it
-# (IsEnabled: at-spi2-core 2.62 has no ScreenReaderEnabled any more). A skip
-# here fails.
+# Runs the status-announcement case of tst_anaform_desktop (or the case
+# named of another test) where Qt hands out accessibility events: on X11
+# (Xvfb), with a private session bus, the AT-SPI bus, and accessibility
+# reported as on, as a screen reader sets it (IsEnabled: at-spi2-core 2.62
+# has no ScreenReaderEnabled any more). A skip here fails.
 #   tst_anaform_announce.sh TST_ANAFORM_DESKTOP
+#   tst_anaform_announce.sh TEST CASE
 set -euo pipefail
-export TEST_BINARY=$1
+export TEST_BINARY=$1 TEST_CASE=${2:-statusMessagesAreAnnounced}
 # Under AddressSanitizer: libxkbcommon-x11 strndup()s key names out of X
 # replies that are not NUL-terminated, which strndup allows and
 # strict_string_checks reports. Every other check stays on.
@@ -21,7 +22,7 @@ exec dbus-run-session -- bash -c '
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
         org.freedesktop.DBus.Properties.Set string:org.a11y.Status \
         string:IsEnabled variant:boolean:true >/dev/null
-    log=$(QT_QPA_PLATFORM=xcb xvfb-run -a "$TEST_BINARY" statusMessagesAreAnnounced 2>&1) || { echo "$log"; exit 1; }
+    log=$(QT_QPA_PLATFORM=xcb xvfb-run -a "$TEST_BINARY" "$TEST_CASE" 2>&1) || { echo "$log"; exit 1; }
     echo "$log"
     ! grep -q "^SKIP" <<<"$log"
 ' 2> >(grep -v "Failed to set fd limit" >&2)
