@@ -1640,9 +1640,8 @@ void TestDurableWrite::nothingHiddenWhileAHelperGoesThroughFuse()
     };
     qsizetype seen = 0;
     for (;;) {
-        QTRY_VERIFY_WITH_TIMEOUT(saver.state() == QProcess::NotRunning
-                                     || (removals() > seen && readAll(state).contains(") T ")),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            saver.state() == QProcess::NotRunning || (removals() > seen && readAll(state).contains(") T ")), 30000);
         if (saver.state() == QProcess::NotRunning)
             break;
         ++seen;
