@@ -1585,9 +1585,11 @@ void TestDurableWrite::nothingHiddenWhileAHelperGoesThroughFuse_data()
 {
     // fuse2fs drops a ".fuse_hidden" file as soon as the last descriptor
     // to it closes, so after the save nothing shows that the helper's name
-    // went while it was open: the saver stops just after each removal of a
-    // name of its own, and the folder is looked at then, as a file manager
-    // open on it meanwhile would show it.
+    // went while it was open: the saver stops as it is about to close each
+    // helper, and the folder is looked at then, as a file manager open on
+    // it meanwhile would show it. (Just after the removal would not do:
+    // FUSE may count a helper open for a moment after its close, and the
+    // save then removes the hidden name it leaves.)
     QTest::addColumn<FuseStick::Kind>("kind");
     QTest::addColumn<WriteRoute>("route");
     QTest::addColumn<bool>("saves");
@@ -1611,7 +1613,7 @@ void TestDurableWrite::nothingHiddenWhileAHelperGoesThroughFuse()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LD_PRELOAD", TEKMIRA_SYSCALLLOG);
     env.insert("TEKMIRA_SYSCALL_LOG", log);
-    env.insert("TEKMIRA_STOP_AFTER_UNLINK", ".tekmira-");
+    env.insert("TEKMIRA_STOP_AT_CLOSE", ".tekmira-");
     env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     QProcess saver;
     saver.setProcessEnvironment(env);
@@ -1631,22 +1633,22 @@ void TestDurableWrite::nothingHiddenWhileAHelperGoesThroughFuse()
         }
     });
     const QString state = QStringLiteral("/proc/%1/stat").arg(pid);
-    // The removals of the saver's own names so far, as it noted each just
+    // The closes of the saver's helpers so far, as it noted each just
     // before it stopped.
-    const auto removals = [&] {
+    const auto closes = [&] {
         const QList<QByteArray> calls = readAll(log).split('\n');
         return std::count_if(calls.cbegin(), calls.cend(),
-                             [](const QByteArray& call) { return call.startsWith("unlink .tekmira-"); });
+                             [](const QByteArray& call) { return call.startsWith("close .tekmira-"); });
     };
     qsizetype seen = 0;
     for (;;) {
         QTRY_VERIFY_WITH_TIMEOUT(
-            saver.state() == QProcess::NotRunning || (removals() > seen && readAll(state).contains(") T ")), 30000);
+            saver.state() == QProcess::NotRunning || (closes() > seen && readAll(state).contains(") T ")), 30000);
         if (saver.state() == QProcess::NotRunning)
             break;
         ++seen;
-        // Stopped with its helper's name just removed: a helper still open
-        // then would show here under FUSE's name for it.
+        // Stopped with its helper still open: were its name removed
+        // already, FUSE would show the helper here under a name of its own.
         const QStringList there = home.saved();
         QVERIFY2(std::none_of(there.cbegin(), there.cend(),
                               [](const QString& name) { return name.startsWith(QLatin1StringView(".fuse_hidden")); }),
@@ -1656,8 +1658,8 @@ void TestDurableWrite::nothingHiddenWhileAHelperGoesThroughFuse()
     QCOMPARE(saver.exitStatus(), QProcess::NormalExit);
     // 0: saved, 1: the save said it failed.
     QCOMPARE(saver.exitCode(), saves ? 0 : 1);
-    // A helper went (the hidden copy or the marker; on FAT also those of
-    // the routes it cannot take), so the folder was looked at.
+    // A helper was closed (the hidden copy or the marker; on FAT also those
+    // of the routes it cannot take), so the folder was looked at.
     QVERIFY(seen > 0);
     QFile::remove(log);
     QCOMPARE(home.saved(), saves ? Facts::kayitAdlari({1}) : QStringList());
