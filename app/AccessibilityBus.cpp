@@ -240,6 +240,8 @@ void install()
     static BridgeWatch watch;
     static const bool installed = [] {
         QAccessible::installActivationObserver(&watch);
+        // Qt turns its bridge on once the bus has answered, after this; one
+        // that is on already gets the guard as soon as the event loop runs.
         if (QAccessible::isActive())
             QMetaObject::invokeMethod(QCoreApplication::instance(), &guardBridge, Qt::QueuedConnection);
         return true;

@@ -17,8 +17,15 @@ export TEST_CASES="${*:-statusMessagesAreAnnounced}"
 if [[ -n "${ASAN_OPTIONS:-}" ]]; then
     export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 fi
+# The accessibility bus's socket goes into a runtime folder of this run's
+# own: without one at-spi-bus-launcher puts it in ~/.cache/at-spi under one
+# name for every run, and two runs at once (under ctest -j, or another
+# user's of root's home) would take each other's bus.
+runtime=$(mktemp -d)
+trap 'rm -rf -- "$runtime"' EXIT
+export XDG_RUNTIME_DIR=$runtime
 # shellcheck disable=SC2016 # expanded by the shell inside the session
-exec dbus-run-session -- bash -c '
+dbus-run-session -- bash -c '
     set -euo pipefail
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
         org.freedesktop.DBus.Properties.Set string:org.a11y.Status \

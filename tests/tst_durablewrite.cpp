@@ -269,6 +269,8 @@ private slots:
     void copiesSavingAtOnceThroughFuse();
     void nothingHiddenStaysThroughFuse_data();
     void nothingHiddenStaysThroughFuse();
+    void nothingHiddenWhileAHelperGoesThroughFuse_data();
+    void nothingHiddenWhileAHelperGoesThroughFuse();
     void aFileSizeLimitFailsTheSave_data();
     void aFileSizeLimitFailsTheSave();
 
@@ -1577,6 +1579,92 @@ void TestDurableWrite::nothingHiddenStaysThroughFuse()
     QCOMPARE(home.saved(), saves ? Facts::kayitAdlari({1, 2, 3}) : QStringList());
     for (int n = 1; saves && n <= 3; ++n)
         TEKMIRA_CHECK_SAVED_CODE(home.code(n), picture, "abc", 85);
+}
+
+void TestDurableWrite::nothingHiddenWhileAHelperGoesThroughFuse_data()
+{
+    // fuse2fs drops a ".fuse_hidden" file as soon as the last descriptor
+    // to it closes, so after the save nothing shows that the helper's name
+    // went while it was open: the saver stops as it is about to close each
+    // helper, and the folder is looked at then, as a file manager open on
+    // it meanwhile would show it. (Just after the removal would not do:
+    // FUSE may count a helper open for a moment after its close, and the
+    // save then removes the hidden name it leaves.)
+    QTest::addColumn<FuseStick::Kind>("kind");
+    QTest::addColumn<WriteRoute>("route");
+    QTest::addColumn<bool>("saves");
+    for (const bool saves : {true, false}) {
+        const char* how = saves ? "saved" : "failed";
+        QTest::addRow("ext4, hidden name, %s", how) << FuseStick::Ext4 << WriteRoute::HiddenName << saves;
+        QTest::addRow("ext4, exclusive create, %s", how) << FuseStick::Ext4 << WriteRoute::ExclusiveCreate << saves;
+        QTest::addRow("FAT, left to itself, %s", how) << FuseStick::Fat << WriteRoute::Best << saves;
+    }
+}
+
+void TestDurableWrite::nothingHiddenWhileAHelperGoesThroughFuse()
+{
+    QFETCH(FuseStick::Kind, kind);
+    QFETCH(WriteRoute, route);
+    QFETCH(bool, saves);
+    Home home;
+    FuseStick stick;
+    MOUNT_OR_SKIP(stick, kind, home.pictures);
+    const QString log = home.at("calls.log");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", TEKMIRA_SYSCALLLOG);
+    env.insert("TEKMIRA_SYSCALL_LOG", log);
+    env.insert("TEKMIRA_STOP_AT_CLOSE", ".tekmira-");
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    QProcess saver;
+    saver.setProcessEnvironment(env);
+    saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList arguments{QString::number(int(route))};
+    if (!saves)
+        arguments << QStringLiteral("fail-while-writing");
+    saver.start(TEKMIRA_SAVEONCE, arguments);
+    QVERIFY(saver.waitForStarted());
+    const auto pid = pid_t(saver.processId());
+    // Only while it runs: once it has ended, its id may be anyone's.
+    const auto goOn = qScopeGuard([&] {
+        if (saver.state() != QProcess::NotRunning) {
+            ::kill(pid, SIGCONT);
+            saver.kill();
+            saver.waitForFinished(30000);
+        }
+    });
+    const QString state = QStringLiteral("/proc/%1/stat").arg(pid);
+    // The closes of the saver's helpers so far, as it noted each just
+    // before it stopped.
+    const auto closes = [&] {
+        const QList<QByteArray> calls = readAll(log).split('\n');
+        return std::count_if(calls.cbegin(), calls.cend(),
+                             [](const QByteArray& call) { return call.startsWith("close .tekmira-"); });
+    };
+    qsizetype seen = 0;
+    for (;;) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            saver.state() == QProcess::NotRunning || (closes() > seen && readAll(state).contains(") T ")), 30000);
+        if (saver.state() == QProcess::NotRunning)
+            break;
+        ++seen;
+        // Stopped with its helper still open: were its name removed
+        // already, FUSE would show the helper here under a name of its own.
+        const QStringList there = home.saved();
+        QVERIFY2(std::none_of(there.cbegin(), there.cend(),
+                              [](const QString& name) { return name.startsWith(QLatin1StringView(".fuse_hidden")); }),
+                 qPrintable(there.join(u' ')));
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+    }
+    QCOMPARE(saver.exitStatus(), QProcess::NormalExit);
+    // 0: saved, 1: the save said it failed.
+    QCOMPARE(saver.exitCode(), saves ? 0 : 1);
+    // A helper was closed (the hidden copy or the marker; on FAT also those
+    // of the routes it cannot take), so the folder was looked at.
+    QVERIFY(seen > 0);
+    QFile::remove(log);
+    QCOMPARE(home.saved(), saves ? Facts::kayitAdlari({1}) : QStringList());
+    if (saves)
+        TEKMIRA_CHECK_SAVED_CODE(home.code(1), KareKodOlustur(QStringLiteral("abc"), 1), "abc", 85);
 }
 
 void TestDurableWrite::aFileSizeLimitFailsTheSave_data()

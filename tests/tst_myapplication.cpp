@@ -10,6 +10,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDialog>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -121,6 +124,7 @@ private slots:
     void endingSignalsLeaveWhatTheyFound();
     void accessibilityBusCallsAreFitted_data();
     void accessibilityBusCallsAreFitted();
+    void aBridgeAlreadyOnIsGuardedToo();
     void platformChosenOnlyForGnomeWaylandWithOldQt_data();
     void platformChosenOnlyForGnomeWaylandWithOldQt();
 };
@@ -287,6 +291,67 @@ void TestMyApplication::accessibilityBusCallsAreFitted()
     QCOMPARE(!got, refused);
     if (got)
         QCOMPARE(*got, fitted);
+}
+
+void TestMyApplication::aBridgeAlreadyOnIsGuardedToo()
+{
+    // In the program Qt's bridge comes on later than the guard's watch, as
+    // a reply of the bus arrives; here it is on, and on the bus, before
+    // install() is called, and the guard must stand in front of it all the
+    // same. tst_guard_already_on runs this case on X11 with the AT-SPI bus
+    // up; the offscreen platform has no bridge.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1StringView("xcb") && !platform.startsWith(QLatin1StringView("wayland")))
+        QSKIP("no accessibility bridge on this platform");
+    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000))
+        QSKIP("accessibility is not on here (no AT-SPI bus, or nothing asked for it)");
+    const QString objects = QStringLiteral("/org/a11y/atspi/accessible");
+    QDBusConnection bridge(QStringLiteral("a11y"));
+    QTRY_VERIFY(bridge.isConnected() && bridge.objectRegisteredAt(objects));
+
+    QWidget window;
+    auto* edit = new QPlainTextEdit(QStringLiteral("abc"), &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    AccessibilityBus::install();
+
+    // A reader of its own on the same bus, asking where the character at
+    // the caret is, the caret at the text's end: Qt's bridge alone answers
+    // (0,0,0,0) there, and warns on standard error.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("out of range")));
+    const QDBusMessage where
+        = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                         QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    const QDBusMessage address = QDBusConnection::sessionBus().call(where, QDBus::Block, 5000);
+    QCOMPARE(address.type(), QDBusMessage::ReplyMessage);
+    QDBusConnection reader
+        = QDBusConnection::connectToBus(address.arguments().value(0).toString(), QStringLiteral("reader"));
+    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("reader")); });
+    QVERIFY(reader.isConnected());
+    const QString path
+        = objects + u'/' + QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(edit)));
+    const auto extents = [&](int offset) -> QList<int> {
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            bridge.baseService(), path, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetCharacterExtents"));
+        ask << offset << 0u;
+        QDBusPendingCall pending = reader.asyncCall(ask, 5000);
+        // The answer comes from this very thread's event loop.
+        if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 10000))
+            return {};
+        QList<int> box;
+        for (const QVariant& value : pending.reply().arguments())
+            box << value.toInt();
+        return box;
+    };
+    const QList<int> last = extents(2);
+    QCOMPARE(last.size(), 4);
+    QVERIFY2(last[3] > 0, "no box for the last character");
+    const QList<int> caret = extents(3);
+    QCOMPARE(caret.size(), 4);
+    QVERIFY2(caret[3] > 0, "no caret's place at the text's end");
+    // On the last character's line, at its right edge.
+    QVERIFY(caret[1] < last[1] + last[3] && caret[1] + caret[3] > last[1]);
+    QVERIFY(std::abs(caret[0] - (last[0] + last[2])) <= 2);
 }
 
 void TestMyApplication::platformChosenOnlyForGnomeWaylandWithOldQt_data()

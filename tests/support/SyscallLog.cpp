@@ -16,12 +16,17 @@
 //                                   it made a name holding text, until it
 //                                   is continued
 //   TEKMIRA_STOP_AT_UNLINK=text     ... as it is about to remove one
+//   TEKMIRA_STOP_AT_CLOSE=text      ... as it is about to close the
+//                                   descriptor of a name holding text that
+//                                   it made
 //
 //   fsync <inode> file|dir     fsync or fdatasync of a descriptor
 //   syncfs <inode>             syncfs, by the descriptor given
 //   create <name> <inode>      a name made exclusively (O_CREAT | O_EXCL)
 //   name <name> <inode>        a link or a rename that gave name to the file
 //   unlink <name>              a name removed
+//   close <name>               the descriptor of a name it made closed
+//                              (with TEKMIRA_STOP_AT_CLOSE only)
 
 #include <cerrno>
 #include <cstdarg>
@@ -98,10 +103,19 @@ bool refused(const char* path)
     return true;
 }
 
+// The names of the descriptors that TEKMIRA_STOP_AT_CLOSE waits for, by
+// descriptor number.
+constexpr int watchedMax = 4096;
+char* watched[watchedMax] = {};
+
 int opened(int dir, const char* path, int flags, int fd)
 {
     if (fd >= 0 && (flags & O_CREAT) && (flags & O_EXCL)) {
         note("create %s %llu", base(path), inodeAt(dir, path));
+        if (fd < watchedMax && holds(path, "TEKMIRA_STOP_AT_CLOSE")) {
+            std::free(watched[fd]);
+            watched[fd] = ::strdup(base(path));
+        }
         if (holds(path, "TEKMIRA_KILL_AFTER_CREATE"))
             ::raise(SIGKILL);
         if (holds(path, "TEKMIRA_STOP_AFTER_CREATE"))
@@ -267,6 +281,18 @@ int fcntl(int fd, int command, ...)
         return -1;
     static const auto next = real<int (*)(int, int, ...)>("fcntl");
     return next(fd, command, argument);
+}
+
+int close(int fd)
+{
+    if (fd >= 0 && fd < watchedMax && watched[fd]) {
+        note("close %s", watched[fd]);
+        std::free(watched[fd]);
+        watched[fd] = nullptr;
+        ::raise(SIGSTOP);
+    }
+    static const auto next = real<int (*)(int)>("close");
+    return next(fd);
 }
 
 int unlinkat(int dir, const char* path, int flags)

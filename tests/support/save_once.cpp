@@ -13,6 +13,8 @@
 //                        a write past it fails (EFBIG)
 //   stop-while-writing   the save writes half its code, syncs it, prints
 //                        "w" and waits to be killed
+//   fail-while-writing   the save writes half its code and fails there, as
+//                        on a disk that fills
 // With without-rights or nobody the Pictures folder is one the saver may
 // write but not list: it exits 4 before saving when it can list it after all.
 // Prints the folder the last save reported, one line. Once a save has said
@@ -81,6 +83,17 @@ bool listable(const QString& folder)
         ::pause();
 }
 
+// Half of the code as PNG, then a write that fails.
+bool failWhileWriting(QIODevice& file, const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    file.write(png.left(png.size() / 2));
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,6 +116,8 @@ int main(int argc, char** argv)
             became = limitFileSize(option + 16);
         else if (std::strcmp(option, "stop-while-writing") == 0)
             writer = [](QIODevice& file, const QImage& image) -> bool { stopWhileWriting(file, image); };
+        else if (std::strcmp(option, "fail-while-writing") == 0)
+            writer = &failWhileWriting;
         else
             return 2;
         if (!became)
