@@ -221,6 +221,23 @@ KEYSYMS = {"Escape": 0xff1b, "Super_L": 0xffeb, "Up": 0xff52, "Alt_L": 0xffe9, "
            "h": 0x68, "Control_L": 0xffe3, "c": 0x63}
 
 
+def keysym(name):
+    """The keysym of a key's X name ("Return", "KP_Insert")."""
+    if name not in KEYSYMS:
+        import ctypes
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XStringToKeysym.restype = ctypes.c_ulong
+        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        KEYSYMS[name] = x11.XStringToKeysym(name.encode())
+        check(KEYSYMS[name], f"no keysym is named {name!r}")
+    return KEYSYMS[name]
+
+
+def mutter_key(s, name, pressed):
+    """Presses (or lets go) one key, by its X name, through mutter's remote desktop."""
+    _remote(s, "NotifyKeyboardKeysym", ("(ub)", (keysym(name), pressed)))
+
+
 def mutter_keys(s, *chords):
     """Presses each chord ("Super_L+Up") through mutter's remote desktop,
     whose virtual keyboard is the headless seat's; mutter takes them in
@@ -228,9 +245,9 @@ def mutter_keys(s, *chords):
     for chord in chords:
         names = chord.split("+")
         for name in names:
-            _remote(s, "NotifyKeyboardKeysym", ("(ub)", (KEYSYMS[name], True)))
+            mutter_key(s, name, True)
         for name in reversed(names):
-            _remote(s, "NotifyKeyboardKeysym", ("(ub)", (KEYSYMS[name], False)))
+            mutter_key(s, name, False)
 
 
 def mutter_keycodes(s, *keys):
