@@ -666,7 +666,10 @@ def test_gnome_xwayland_drag(gnome_xwayland, drop_target, platform):
     """The code dragged from the program on Xwayland onto another program's
     window, an X one (Xwayland alone carries the drag) and a Wayland one
     (mutter carries it across): the target gets the image/png a save writes,
-    and a file of the same bytes, both reading as the typed text."""
+    and a file of the same bytes, both reading as the typed text. mutter 43
+    asks the drag's TARGETS as it starts and its bytes after the drop with
+    the time of that first request, both of which Qt's drag refuses; the program
+    answers them (app/DragSelection)."""
     s = gnome_xwayland
     out = os.path.join(s.root, "dropped")
     # Started first, so that the program's window opens over it.
@@ -697,15 +700,6 @@ def test_gnome_xwayland_drag(gnome_xwayland, drop_target, platform):
     offered = open(log).read().split("dropped", 1)[1].splitlines()[0].split()
     print(f"mutter: the {platform} drop target was offered {' '.join(offered)}; "
           f"it read {os.path.getsize(out + '.png')} bytes of image/png")
-    if platform == "wayland" and "image/png" in offered and os.path.getsize(out + ".png") == 0 \
-            and os.path.getsize(out + ".uris") == 0:
-        # mutter 43 with Xwayland 22: the drop comes with the program's
-        # types, and every type reads as nothing; the program is never
-        # asked for the bytes (docs/testing.md).
-        mutter_keys(s, "Alt_L+F4")
-        check(s.wait_exit() == 0, "the program did not end with status 0")
-        pytest.xfail("mutter hands a Wayland program the drop of an X program's drag with its types, "
-                     "but every type reads as no bytes")
     with open(out + ".png", "rb") as f, open(reference, "rb") as r:
         check(f.read() == r.read(), "the dropped image/png is not the saved code's bytes")
     check(s.decode(out + ".png") == typed.encode(), "the dropped code does not read as typed")
