@@ -840,8 +840,8 @@ def test_gnome_xwayland_fractional_pixels(gnome_xwayland_scaled):
 
 
 def wm_moved(s, main, wid, x, y):
-    """The main window's place once mutter has moved it to x, y (its
-    frame's corner) and the program has heard of it."""
+    """The main window's place once mutter has moved it to x, y and the
+    program has heard of it."""
     def moved():
         geometry = s.x_geometry(wid)
         return geometry != before and extents(main.frame)[:2] == geometry[:2] and geometry[:2]

@@ -279,14 +279,14 @@ class Orca:
         wait_for("Orca to take the keys pressed before",
                  lambda: self.keys_taken() >= self.releases)
         time.sleep(self.double_press)
-        # One xdotool for all the presses: a second press must follow the
-        # first well within the double-press time, however busy the machine.
         if self.s.kind == "gnome-xwayland":
             # Each press is one call to mutter, a few milliseconds apart.
             compositors.mutter_key(self.s, "KP_Insert", True)
             compositors.mutter_keys(self.s, *[key] * times)
             compositors.mutter_key(self.s, "KP_Insert", False)
         else:
+            # One xdotool for all the presses: a second press must follow the
+            # first well within the double-press time, however busy the machine.
             delay = round(self.double_press * 1000 / 5)
             self.s.xdotool("keydown", "KP_Insert", "key", "--delay", delay, *[key] * times, "keyup", "KP_Insert")
         self.releases += times + 1
