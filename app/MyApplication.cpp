@@ -5,6 +5,7 @@
 #include "AccessibilityBus.h"
 #include "AnaForm.h"
 #include "BlockingFiles.h"
+#include "DragSelection.h"
 #include "EndingSignals.h"
 #include "GtkBridgeOff.h"
 #include "HeldErrors.h"
@@ -283,6 +284,8 @@ void MyApplication::ApplySettings()
     QGuiApplication::setDesktopFileName(QStringLiteral(TEKMIRA_APP_ID));
     // Qt's X11 windows name no desktop entry of their own.
     X11DesktopFile::install();
+    // Nor do they answer what GNOME 43 asks of a drag to a Wayland program.
+    DragSelection::install();
     // The main window alone decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);
     LoadQtTurkish();

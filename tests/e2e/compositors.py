@@ -96,8 +96,9 @@ def _start_mutter(s):
             os.chmod("/tmp/.X11-unix", 0o1777)
         except FileExistsError:
             pass
+    screen = getattr(s, "screen", SCREEN)
     mutter = s.spawn("mutter", ["mutter", "--headless", "--wayland", *([] if xwayland else ["--no-x11"]),
-                                "--virtual-monitor", f"{SCREEN[0]}x{SCREEN[1]}", "--wayland-display", socket])
+                                "--virtual-monitor", f"{screen[0]}x{screen[1]}", "--wayland-display", socket])
     _wait_socket(s, mutter, "mutter", socket)
     if xwayland:
         _xwayland_display(s, mutter)
@@ -222,6 +223,23 @@ KEYSYMS = {"Escape": 0xff1b, "Super_L": 0xffeb, "Up": 0xff52, "Alt_L": 0xffe9, "
            "h": 0x68, "Control_L": 0xffe3, "c": 0x63}
 
 
+def keysym(name):
+    """The keysym of a key's X name ("Return", "KP_Insert")."""
+    if name not in KEYSYMS:
+        import ctypes
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XStringToKeysym.restype = ctypes.c_ulong
+        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        KEYSYMS[name] = x11.XStringToKeysym(name.encode())
+        check(KEYSYMS[name], f"no keysym is named {name!r}")
+    return KEYSYMS[name]
+
+
+def mutter_key(s, name, pressed):
+    """Presses (or lets go) one key, by its X name, through mutter's remote desktop."""
+    _remote(s, "NotifyKeyboardKeysym", ("(ub)", (keysym(name), pressed)))
+
+
 def mutter_keys(s, *chords):
     """Presses each chord ("Super_L+Up") through mutter's remote desktop,
     whose virtual keyboard is the headless seat's; mutter takes them in
@@ -229,9 +247,9 @@ def mutter_keys(s, *chords):
     for chord in chords:
         names = chord.split("+")
         for name in names:
-            _remote(s, "NotifyKeyboardKeysym", ("(ub)", (KEYSYMS[name], True)))
+            mutter_key(s, name, True)
         for name in reversed(names):
-            _remote(s, "NotifyKeyboardKeysym", ("(ub)", (KEYSYMS[name], False)))
+            mutter_key(s, name, False)
 
 
 def mutter_keycodes(s, *keys):
@@ -480,6 +498,62 @@ def mutter_scale(s, scale):
     # Method 1: for now, not written to monitors.xml.
     mutter_display_config(s, "ApplyMonitorsConfig", GLib.Variant(
         "(uua(iiduba(ssa{sv}))a{sv})", (serial, 1, [(0, 0, scale, 0, True, [(connector, mode, {})])], {})))
+
+
+def mutter_screenshot(s, path):
+    """The monitor as mutter shows it, in the monitor's own pixels, as a
+    PNG: one frame of mutter's screen cast (org.gnome.Mutter.ScreenCast,
+    what GNOME's screen sharing uses), read through PipeWire. PipeWire and
+    its session manager (WirePlumber, which links the cast to its reader)
+    start with the first shot."""
+    from gi.repository import Gio, GLib
+    import gi
+    gi.require_version("Gst", "1.0")
+    from gi.repository import Gst
+    if not getattr(s, "pipewire", None):
+        for tool in ("pipewire", "wireplumber"):
+            check(shutil.which(tool), f"{tool} is not installed (see tools/debian-packages.txt)")
+        s.pipewire = s.spawn("pipewire", ["pipewire"])
+        s.vital("pipewire", s.pipewire)
+        wait_for("PipeWire to listen", lambda: os.path.exists(os.path.join(s.runtime, "pipewire-0")))
+        s.vital("wireplumber", s.spawn("wireplumber", ["wireplumber"]))
+        Gst.init(None)
+    bus = s.remote[0]
+
+    def call(path, interface, method, args, answer=None):
+        return bus.call_sync("org.gnome.Mutter.ScreenCast", path, f"org.gnome.Mutter.ScreenCast{interface}", method,
+                             args, GLib.VariantType(answer) if answer else None, Gio.DBusCallFlags.NONE, 10000,
+                             None).unpack()
+    session = call("/org/gnome/Mutter/ScreenCast", "", "CreateSession", GLib.Variant("(a{sv})", ({},)), "(o)")[0]
+    _, monitors, _, _ = mutter_display_config(s, "GetCurrentState")
+    # No pointer drawn into the picture.
+    stream = call(session, ".Session", "RecordMonitor", GLib.Variant(
+        "(sa{sv})", (monitors[0][0][0], {"cursor-mode": GLib.Variant("u", 0)})), "(o)")[0]
+    nodes = []
+    watch = bus.signal_subscribe("org.gnome.Mutter.ScreenCast", "org.gnome.Mutter.ScreenCast.Stream",
+                                 "PipeWireStreamAdded", stream, None, Gio.DBusSignalFlags.NONE,
+                                 lambda *signal: nodes.append(signal[5].unpack()[0]))
+    try:
+        call(session, ".Session", "Start", None)
+        context = GLib.MainContext.default()
+        # The signal comes through the main context.
+        wait_for("mutter's screen cast in PipeWire", lambda: (context.iteration(False), nodes)[1])
+        # The cast's first frame is the monitor as it is.
+        pipeline = Gst.parse_launch(f"pipewiresrc path={nodes[0]} always-copy=true num-buffers=1 ! videoconvert ! "
+                                    f"video/x-raw,format=RGB ! pngenc ! filesink location={path}")
+        pipeline.set_state(Gst.State.PLAYING)
+        try:
+            ended = pipeline.get_bus().timed_pop_filtered(20 * Gst.SECOND,
+                                                          Gst.MessageType.EOS | Gst.MessageType.ERROR)
+        finally:
+            pipeline.set_state(Gst.State.NULL)
+        check(ended is not None, "no frame of mutter's screen cast in 20 s")
+        if ended.type != Gst.MessageType.EOS:
+            raise AssertionError(f"reading mutter's screen cast failed: {ended.parse_error()}")
+    finally:
+        bus.signal_unsubscribe(watch)
+        call(session, ".Session", "Stop", None)
+    return path
 
 
 def _remote(s, method, args):

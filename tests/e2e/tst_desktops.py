@@ -375,24 +375,29 @@ def device_pixels(s, path, x, y, w, h):
     return found
 
 
-def code_on_device(s, main, ref, scale, place):
+def code_on_device(s, main, ref, scale, place, screenshot=None, keep=None):
     """The shown code in device pixels against the saved one with each
     module round(4 * scale) pixels a side: how many pixels differ, and how
-    many are neither black nor white."""
+    many are neither black nor white. The shot is the session's own, or
+    what screenshot(path) makes; keep names a picture for the code's part
+    of it."""
     module = round(4 * scale)
     side = 21 * module
-    shot = s.screenshot(os.path.join(s.root, f"scaled-{place[0]}-{place[1]}.png"))
+    shot = (screenshot or s.screenshot)(os.path.join(s.root, f"scaled-{place[0]}-{place[1]}.png"))
     px, py, pw, ph = s.on_screen(main.resim)
     ex, ey = round((px + (pw - 85) // 2) * scale), round((py + (ph - 85) // 2) * scale)
-    # The code's first module is black, and nothing black is left of it or
-    # above it.
+    # The code's first module is black (or, where the desktop smooths it,
+    # dark), and nothing dark is left of it or above it.
     near = device_pixels(s, shot, ex - 5, ey - 5, 11, 11)
-    corners = [(x, y) for (x, y), c in near.items() if c == (0, 0, 0)
-               and near.get((x - 1, y)) != (0, 0, 0) and near.get((x, y - 1)) != (0, 0, 0)]
+    dark = lambda c: c is not None and sum(c) < 3 * 128
+    corners = [(x, y) for (x, y), c in near.items() if dark(c)
+               and not dark(near.get((x - 1, y))) and not dark(near.get((x, y - 1)))]
     check(corners, f"no code near device pixel {ex}, {ey} with the window at {place}")
     cx, cy = min(corners, key=lambda p: p[0] + p[1])
     shown = device_pixels(s, shot, ex - 5 + cx, ey - 5 + cy, side, side)
     check(len(shown) == side * side, f"the code's {side}x{side} device pixels are not all on the screen")
+    if keep:
+        s.x("convert", shot, "-crop", f"{side}x{side}+{ex - 5 + cx}+{ey - 5 + cy}", "+repage", keep)
     wrong = sum(c != ref[(x // module) * 4 + 1, (y // module) * 4 + 1] for (x, y), c in shown.items())
     grey = sum(c not in ((0, 0, 0), (255, 255, 255)) for c in shown.values())
     return wrong, grey, side * side
@@ -670,7 +675,10 @@ def test_gnome_xwayland_drag(gnome_xwayland, drop_target, platform):
     """The code dragged from the program on Xwayland onto another program's
     window, an X one (Xwayland alone carries the drag) and a Wayland one
     (mutter carries it across): the target gets the image/png a save writes,
-    and a file of the same bytes, both reading as the typed text."""
+    and a file of the same bytes, both reading as the typed text. mutter 43
+    asks the drag's TARGETS as it starts and its bytes after the drop with
+    the time of that first request, both of which Qt's drag refuses; the program
+    answers them (app/DragSelection)."""
     s = gnome_xwayland
     out = os.path.join(s.root, "dropped")
     # Started first, so that the program's window opens over it.
@@ -701,15 +709,6 @@ def test_gnome_xwayland_drag(gnome_xwayland, drop_target, platform):
     offered = open(log).read().split("dropped", 1)[1].splitlines()[0].split()
     print(f"mutter: the {platform} drop target was offered {' '.join(offered)}; "
           f"it read {os.path.getsize(out + '.png')} bytes of image/png")
-    if platform == "wayland" and "image/png" in offered and os.path.getsize(out + ".png") == 0 \
-            and os.path.getsize(out + ".uris") == 0:
-        # mutter 43 with Xwayland 22: the drop comes with the program's
-        # types, and every type reads as nothing; the program is never
-        # asked for the bytes (docs/testing.md).
-        mutter_keys(s, "Alt_L+F4")
-        check(s.wait_exit() == 0, "the program did not end with status 0")
-        pytest.xfail("mutter hands a Wayland program the drop of an X program's drag with its types, "
-                     "but every type reads as no bytes")
     with open(out + ".png", "rb") as f, open(reference, "rb") as r:
         check(f.read() == r.read(), "the dropped image/png is not the saved code's bytes")
     check(s.decode(out + ".png") == typed.encode(), "the dropped code does not read as typed")
@@ -773,10 +772,8 @@ def test_gnome_xwayland_fractional_scale(gnome_xwayland):
     X programs live in the logical screen, and mutter enlarges what they
     draw by the scale. The X screen is the monitor's size divided by the
     scale, and the program's window keeps its size in X pixels, so each of
-    the code's pixels is shown across a fraction of the monitor's pixels.
-    Their softness is not measured: nothing reads mutter's screen without
-    GNOME Shell (org.gnome.Shell.Screenshot) or PipeWire (mutter's
-    ScreenCast) (docs/testing.md)."""
+    the code's pixels is shown across a fraction of the monitor's pixels
+    (how soft that is: test_gnome_xwayland_fractional_pixels)."""
     s = gnome_xwayland
     if not start_choosing(s):
         pytest.skip(f"Qt {qt_version(s)}: the program stays on Wayland, where nothing goes through Xwayland")
@@ -796,6 +793,65 @@ def test_gnome_xwayland_fractional_scale(gnome_xwayland):
     main.wait_status(facts.READY)
     mutter_keys(s, "Alt_L+F4")
     check(s.wait_exit() == 0, "the program did not end with status 0")
+
+
+@pytest.fixture(params=[1.25, 1.5, 1.75], ids=["scale125", "scale150", "scale175"])
+def gnome_xwayland_scaled(request):
+    """GNOME's Wayland session with Xwayland on a monitor that mutter offers
+    each of these scales for (a whole number of logical pixels at each),
+    the scale given once the program has made its code."""
+    from conftest import open_session
+    yield from open_session(request, "gnome-xwayland", screen=(1680, 1050), scale=request.param)
+
+
+def test_gnome_xwayland_fractional_pixels(gnome_xwayland_scaled):
+    """GNOME 43 at 1.25, 1.5 and 1.75 enlarges what X programs draw by the
+    scale: the code on the monitor, read from mutter's screen cast, measured
+    device pixel by device pixel against the saved code with 5, 6 or 7
+    pixel modules at six places of the window, and read. The program has no
+    say in how mutter enlarges it; the test checks that the code on screen
+    still reads as typed, and prints how soft it is (docs/desktops.md)."""
+    s = gnome_xwayland_scaled
+    scale = s.scale
+    if not start_choosing(s):
+        pytest.skip(f"Qt {qt_version(s)}: the program stays on Wayland, where nothing goes through Xwayland")
+    main = Main(s)
+    typed = "abc"
+    main.create(typed, size(0)[0])
+    reference = save(s, main, 1)
+    ref = device_pixels(s, reference, 0, 0, 85, 85)
+    offered = compositors.mutter_fractional_scales(s)
+    check(scale in offered, f"mutter offers {offered} for {s.screen[0]}x{s.screen[1]}, not {scale:g}")
+    compositors.mutter_scale(s, scale)
+    logical = tuple(round(side / scale) for side in s.screen)
+    screen = lambda: tuple(int(v) for v in re.search(r"dimensions:\s+(\d+)x(\d+) pixels", s.x("xdpyinfo")).groups())
+    wait_for(f"the X screen at {scale:g} to be {logical[0]}x{logical[1]}", lambda: screen() == logical)
+    wid = s.x_window(MAIN)
+    found = []
+    # Places whose device pixels take every fraction at these scales.
+    for dx, dy in ((0, 0), (1, 1), (2, 3), (3, 2), (1, 2), (3, 0)):
+        place = wm_moved(s, main, wid, 60 + dx, 40 + dy)
+        code = os.path.join(s.root, f"code-{place[0]}-{place[1]}.png")
+        wrong, grey, total = code_on_device(s, main, ref, scale, place,
+                                            lambda path: compositors.mutter_screenshot(s, path), keep=code)
+        found.append((place, wrong, grey, total))
+        check(s.decode(code) == typed.encode(), f"at {scale:g} the code on screen with the window at {place} "
+                                                f"does not read as typed")
+    print(f"mutter at {scale:g}, the program on Xwayland: of the code's {found[0][3]} device pixels, "
+          + ", ".join(f"{g} grey and {w} wrong at {p}" for p, w, g, _ in found))
+    mutter_keys(s, "Alt_L+F4")
+    check(s.wait_exit() == 0, "the program did not end with status 0")
+
+
+def wm_moved(s, main, wid, x, y):
+    """The main window's place once mutter has moved it to x, y and the
+    program has heard of it."""
+    def moved():
+        geometry = s.x_geometry(wid)
+        return geometry != before and extents(main.frame)[:2] == geometry[:2] and geometry[:2]
+    before = s.x_geometry(wid)
+    s.xdotool("windowmove", wid, x, y)
+    return wait_for(f"the main window moved to {x}, {y}", moved)
 
 
 # ---- GNOME's and KDE Plasma's X11 sessions ----------------------------------

@@ -1,9 +1,11 @@
 # SPDX-FileCopyrightText: 2012-2026 Tekmira Ekibi
 # SPDX-License-Identifier: MIT
-"""Tekmira as a blind user hears it: Orca on the X11 session's buses,
-speaking with espeak-ng through speech-dispatcher into ALSA's null device,
-its debug log recording every utterance (SPEECH OUTPUT). The user moves with
-real keys; the checks read what Orca said.
+"""Tekmira as a blind user hears it: Orca on the session's buses, speaking
+with espeak-ng through speech-dispatcher into ALSA's null device, its debug
+log recording every utterance (SPEECH OUTPUT). The user moves with real
+keys; the checks read what Orca said. Each check runs on the X11 session and
+on GNOME's Wayland session, where the program goes to Xwayland (Qt older
+than 6.8) and the keys come through mutter, as a GNOME user's do.
 """
 
 import json
@@ -16,8 +18,10 @@ import tty
 
 import pytest
 
+import compositors
 import facts
 from desktop import Failure, check, find, press, wait_for
+from tst_desktops import qt_version, start_choosing
 
 MAIN = "Tekmira"
 HELP_NAME = "QR Kodu Veri Kapasitesi"
@@ -259,7 +263,10 @@ class Orca:
             return len(KEY_RELEASE_TAKEN.findall(f.read()))
 
     def keys(self, *keys):
-        self.s.xdotool("key", "--delay", "80", *keys)
+        if self.s.kind == "gnome-xwayland":
+            compositors.mutter_keys(self.s, *(mutter_chord(chord) for chord in keys))
+        else:
+            self.s.xdotool("key", "--delay", "80", *keys)
         # Each key of each chord ("ctrl+Return") is let go.
         self.releases += sum(len(chord.split("+")) for chord in keys)
 
@@ -272,35 +279,61 @@ class Orca:
         wait_for("Orca to take the keys pressed before",
                  lambda: self.keys_taken() >= self.releases)
         time.sleep(self.double_press)
-        # One xdotool for all the presses: a second press must follow the
-        # first well within the double-press time, however busy the machine.
-        delay = round(self.double_press * 1000 / 5)
-        self.s.xdotool("keydown", "KP_Insert", "key", "--delay", delay, *[key] * times, "keyup", "KP_Insert")
+        if self.s.kind == "gnome-xwayland":
+            # Each press is one call to mutter, a few milliseconds apart.
+            compositors.mutter_key(self.s, "KP_Insert", True)
+            compositors.mutter_keys(self.s, *[key] * times)
+            compositors.mutter_key(self.s, "KP_Insert", False)
+        else:
+            # One xdotool for all the presses: a second press must follow the
+            # first well within the double-press time, however busy the machine.
+            delay = round(self.double_press * 1000 / 5)
+            self.s.xdotool("keydown", "KP_Insert", "key", "--delay", delay, *[key] * times, "keyup", "KP_Insert")
         self.releases += times + 1
 
 
-def listening(x11, history_key=False):
+# xdotool's names of the modifiers, as keys of the keyboard.
+MODIFIER_KEYS = {"ctrl": "Control_L", "shift": "Shift_L", "alt": "Alt_L"}
+
+
+def mutter_chord(chord):
+    """An xdotool chord ("ctrl+Return") as mutter's remote desktop is given it."""
+    return "+".join(MODIFIER_KEYS.get(name, name) for name in chord.split("+"))
+
+
+def listening(s, history_key=False):
     """Orca listening, the program started and its main window active; the
     program's first words (its frame) already said."""
-    reader = Orca(x11, history_key)
+    reader = Orca(s, history_key)
     since = reader.mark()
-    x11.start()
-    frame = x11.window(MAIN)
+    if s.kind == "gnome-xwayland":
+        # Started as GNOME starts it, with no platform named.
+        if not start_choosing(s):
+            pytest.skip(f"Qt {qt_version(s)}: the program stays on Wayland, where nothing goes through Xwayland")
+    else:
+        s.start()
+    frame = s.window(MAIN)
     # Orca 51 says the window's name alone, without its role.
     reader.wait(f"{MAIN!r} (frame)", lambda u: u in (f"{MAIN} frame", MAIN), since, timeout=20)
-    x11.xdotool("windowactivate", "--sync", x11.x_window(MAIN))
+    s.xdotool("windowactivate", "--sync", s.x_window(MAIN))
     reader.frame = frame
     return reader
 
 
-@pytest.fixture
-def orca(x11):
-    return listening(x11)
+@pytest.fixture(params=["x11", "gnome_xwayland"])
+def desktop_heard(request):
+    """The X11 session, and GNOME's Wayland session with Xwayland."""
+    return request.getfixturevalue(request.param)
 
 
 @pytest.fixture
-def orca_with_history_key(x11):
-    return listening(x11, history_key=True)
+def orca(desktop_heard):
+    return listening(desktop_heard)
+
+
+@pytest.fixture
+def orca_with_history_key(desktop_heard):
+    return listening(desktop_heard, history_key=True)
 
 
 def focus(orca, name, role):
