@@ -180,10 +180,17 @@ def test_info_window(plasma_gnome, which, maker):
             # Odd sides leave half a pixel for the compositor to round.
             check(abs(centre - over) <= 2, f"{title} is not centred over the main window: {dialog}, {owner}")
         wait_for(f"{title} to have the focus", lambda: kwin_window(s, title)["active"])
-        kwin_do(s, title, "w.setMaximize(true, true)")
-        compositors.caught_up(s)
-        expect_size(s, window, size, f"{title} after a maximise")
-        check(not screen_wide(s, title), f"{title} was given the screen's width: {screen_wide(s, title)}")
+        # KWin refuses to maximise a window of fixed size, but makes it
+        # full screen: it sends the screen's size with the state, which the
+        # window must not draw at, even for one frame (KWin 6.3).
+        for asked, what in (("w.setMaximize(true, true)", "a maximise"), ("w.fullScreen = true", "full screen")):
+            kwin_do(s, title, asked)
+            compositors.caught_up(s)
+            expect_size(s, window, size, f"{title} after {what}")
+            check(not screen_wide(s, title),
+                  f"{title} was given the screen's width for {what}: {screen_wide(s, title)}")
+            check(kwin_window(s, title)["frame"] == dialog["frame"],
+                  f"{title} was at {dialog['frame']}, after {what} at {kwin_window(s, title)['frame']}")
         # The user clicks the main window beside the information window;
         # where the compositor knows it modal (xdg-dialog) the dialog keeps
         # the focus, elsewhere it comes back with it.

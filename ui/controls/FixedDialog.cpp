@@ -295,6 +295,16 @@ void FixedDialog::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
 }
 
+void FixedDialog::resizeEvent(QResizeEvent* event)
+{
+    // The compositor's size is a suggestion to a window that is not
+    // maximised; one of fixed size keeps its own. KWin 6.3, refused a
+    // full screen, suggests a taller one than the window had.
+    if (minimumSize() == maximumSize() && size() != minimumSize())
+        resize(minimumSize());
+    QDialog::resizeEvent(event);
+}
+
 bool FixedDialog::blockedHasFocus() const
 {
     const QWindow* focused = QGuiApplication::focusWindow();
