@@ -91,8 +91,8 @@ T field(const void* event, size_t offset)
 // it, itself, past the window manager, even when this dialog blocks that
 // window: where the window manager had kept the focus here (KWin does, for
 // a modal window), the blocked window takes it. Qt then asks the window
-// manager to activate this window, which KWin takes for the activation it
-// has just done and ignores, so the blocked window stays the active one.
+// manager to activate this window, which KWin, having just kept it active
+// itself, ignores: the blocked window stays the active one.
 // The focus is in the program's own hands at that moment; it puts it back
 // here, with the time Qt took it at: a later change of the focus by anyone
 // else (a tool, the window manager) is newer and the X server keeps it.
