@@ -18,7 +18,7 @@ import compositors
 import facts
 from compositors import kwin_do, kwin_window, mutter_keys
 from desktop import check, extents, find, press, states, wait_for
-from tst_e2e import MAIN, Main, info, open_info, save, size, wm_caught_up
+from tst_e2e import MAIN, Main, info, line_where, open_info, read_line, save, size, watch, wm_caught_up
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 
@@ -180,10 +180,17 @@ def test_info_window(plasma_gnome, which, maker):
             # Odd sides leave half a pixel for the compositor to round.
             check(abs(centre - over) <= 2, f"{title} is not centred over the main window: {dialog}, {owner}")
         wait_for(f"{title} to have the focus", lambda: kwin_window(s, title)["active"])
-        kwin_do(s, title, "w.setMaximize(true, true)")
-        compositors.caught_up(s)
-        expect_size(s, window, size, f"{title} after a maximise")
-        check(not screen_wide(s, title), f"{title} was given the screen's width: {screen_wide(s, title)}")
+        # KWin refuses to maximise a window of fixed size, but makes it
+        # full screen: it sends the screen's size with the state, which the
+        # window must not draw at, even for one frame (KWin 6.3).
+        for asked, what in (("w.setMaximize(true, true)", "a maximise"), ("w.fullScreen = true", "full screen")):
+            kwin_do(s, title, asked)
+            compositors.caught_up(s)
+            expect_size(s, window, size, f"{title} after {what}")
+            check(not screen_wide(s, title),
+                  f"{title} was given the screen's width for {what}: {screen_wide(s, title)}")
+            check(kwin_window(s, title)["frame"] == dialog["frame"],
+                  f"{title} was at {dialog['frame']}, after {what} at {kwin_window(s, title)['frame']}")
         # The user clicks the main window beside the information window;
         # where the compositor knows it modal (xdg-dialog) the dialog keeps
         # the focus, elsewhere it comes back with it.
@@ -946,7 +953,7 @@ def maximise_through(s, wid, buttons, row):
                              f"{s.x_prop(wid, '_NET_WM_STATE').strip()}") from None
 
 
-def test_x11_frames(gnome_plasma_x11, maker):
+def test_x11_frames(gnome_plasma_x11, xwatch, maker):
     """GNOME's and KDE Plasma's own window managers on X11: no maximise box
     on the main window where the window manager reads the program's Motif
     hints, none for minimise or maximise on the information windows (fixed
@@ -954,7 +961,6 @@ def test_x11_frames(gnome_plasma_x11, maker):
     maximise leaves each window at its size and place; a click on the main
     window leaves an open information window the active one."""
     s = gnome_plasma_x11
-    not_active = []
     s.start()
     main = Main(s)
     wid = s.x_window(MAIN)
@@ -1018,25 +1024,32 @@ def test_x11_frames(gnome_plasma_x11, maker):
         beside = (owner[0] + 8, owner[1] + owner[3] - 8)
         check(not (dialog[0] <= beside[0] < dialog[0] + dialog[2] and dialog[1] <= beside[1] < dialog[1] + dialog[3]),
               f"no room beside {title}: {dialog}, {owner}")
+        # Qt hands the X focus to the pressed window itself, past the window
+        # manager, and asks for the information window at once as the focus
+        # comes (the request the watcher waits for); by then the program
+        # has done all it does with the focus. KWin, which had kept the
+        # focus on the information window, takes no request for it then.
+        watcher = watch(s, xwatch, "activations")
+        main.status()
+        watcher.stdin.write(b"sync\n")
+        watcher.stdin.flush()
+        while read_line(watcher, "the watcher", 10) != "synced":
+            pass
         s.xdotool("mousemove", *beside, "click", 1)
+        line_where(watcher, "the watcher", lambda line: line == f"activate {int(did, 0):#x}")
+        s.stop(watcher)
+
+        def shown_active():
+            active = re.search(r"0x[0-9a-f]+", s.x("xprop", "-root", "_NET_ACTIVE_WINDOW"))
+            return active and int(active.group(0), 0) == int(did, 0) == int(s.x("xdotool", "getwindowfocus"), 0)
         try:
-            wait_for(f"{title} active after a click on the main window",
-                     lambda: did in s.x("xprop", "-root", "_NET_ACTIVE_WINDOW"))
+            wait_for(f"{title} active, with the input focus, after a click on the main window", shown_active)
         except AssertionError as failure:
-            seen = (f"{failure}: {s.x('xprop', '-root', '_NET_ACTIVE_WINDOW').strip()}, "
-                    f"the input focus {s.x('xdotool', 'getwindowfocus').strip()}")
-            if s.kind != "kwin-x11":
-                raise AssertionError(seen) from None
-            # An open fault: KWin grants the program's asking (its log says
-            # "Belongs to active application") and still leaves the main
-            # window active. The rest is checked all the same; Escape goes
-            # to the information window, which Qt keeps the keys in.
-            not_active.append(seen)
+            raise AssertionError(f"{failure}: {s.x('xprop', '-root', '_NET_ACTIVE_WINDOW').strip()}, "
+                                 f"the input focus {s.x('xdotool', 'getwindowfocus').strip()}") from None
         s.xdotool("key", "Escape")
         s.window_gone(title)
         main.wait_status(facts.READY)
     s.close_window(MAIN)
     status = s.wait_exit()
     check(status == 0, f"the program ended with status {status}")
-    if not_active:
-        pytest.xfail("KWin leaves the main window active after a click on it: " + "; ".join(not_active))

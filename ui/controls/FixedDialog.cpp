@@ -5,12 +5,19 @@
 #include "Look.h"
 #include "WindowRules.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QScreen>
 #include <QShortcut>
 #include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace Tekmira {
 
@@ -44,7 +51,140 @@ QList<QKeySequence> everyKey()
     return sequences;
 }
 
+xcb_connection_t* x11Connection()
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+{
+    const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The X input extension's major opcode, 0 where the server has none.
+uint8_t inputOpcode(xcb_connection_t* connection)
+{
+    static const char name[] = "XInputExtension";
+    const std::unique_ptr<xcb_query_extension_reply_t, FreeReply> reply(
+        xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr));
+    return reply && reply->present ? reply->major_opcode : 0;
+}
+
+template <typename T>
+T field(const void* event, size_t offset)
+{
+    T value;
+    std::memcpy(&value, static_cast<const char*>(event) + offset, sizeof value);
+    return value;
+}
+
 } // namespace
+
+// Qt gives the X input focus to a window pressed on that does not have
+// it, itself, past the window manager, even when this dialog blocks that
+// window: where the window manager had kept the focus here (KWin does, for
+// a modal window), the blocked window takes it. Qt then asks the window
+// manager to activate this window, which KWin, having just kept it active
+// itself, ignores: the blocked window stays the active one.
+// The focus is in the program's own hands at that moment; it puts it back
+// here, with the time Qt took it at: a later change of the focus by anyone
+// else (a tool, the window manager) is newer and the X server keeps it.
+class FixedDialog::FocusTaken : public QAbstractNativeEventFilter {
+public:
+    explicit FocusTaken(FixedDialog* dialog, xcb_connection_t* connection)
+        : dialog_(dialog), connection_(connection), input_(inputOpcode(connection)),
+          protocols_(atom(connection, "WM_PROTOCOLS"))
+    {
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const uint8_t kind = event->response_type & 0x7f;
+        noteTime(event, kind);
+        if (kind == XCB_FOCUS_IN)
+            focusIn(reinterpret_cast<const xcb_focus_in_event_t*>(event));
+        return false;
+    }
+
+private:
+    // The newest server time among the events Qt takes its own time from:
+    // the user's input, property changes, the window manager's messages.
+    void noteTime(const xcb_generic_event_t* event, uint8_t kind)
+    {
+        switch (kind) {
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE:
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE:
+        case XCB_MOTION_NOTIFY:
+        case XCB_ENTER_NOTIFY:
+        case XCB_LEAVE_NOTIFY:
+            note(reinterpret_cast<const xcb_key_press_event_t*>(event)->time);
+            break;
+        case XCB_PROPERTY_NOTIFY:
+            note(reinterpret_cast<const xcb_property_notify_event_t*>(event)->time);
+            break;
+        case XCB_CLIENT_MESSAGE: {
+            // WM_TAKE_FOCUS and _NET_WM_PING carry the window manager's time.
+            const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if (client->type == protocols_ && client->format == 32)
+                note(client->data.data32[1]);
+            break;
+        }
+        case XCB_GE_GENERIC: {
+            // Every event of the input extension (Qt's buttons, motion and
+            // touch) has its time after its type and its device.
+            const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+            if (input_ && generic->extension == input_)
+                note(field<xcb_timestamp_t>(event, 12));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void note(xcb_timestamp_t time)
+    {
+        // X time wraps; newer is less than half the range ahead.
+        if (time != XCB_CURRENT_TIME && (time_ == XCB_CURRENT_TIME || static_cast<int32_t>(time - time_) > 0))
+            time_ = time;
+    }
+
+    void focusIn(const xcb_focus_in_event_t* event)
+    {
+        // The focus itself, not its passing through on a grab or to a
+        // window under the pointer.
+        if (event->mode != XCB_NOTIFY_MODE_NORMAL && event->mode != XCB_NOTIFY_MODE_WHILE_GRABBED)
+            return;
+        if (event->detail == XCB_NOTIFY_DETAIL_POINTER || event->detail == XCB_NOTIFY_DETAIL_POINTER_ROOT
+            || event->detail == XCB_NOTIFY_DETAIL_NONE || time_ == XCB_CURRENT_TIME)
+            return;
+        const QWindow* own = dialog_->windowHandle();
+        const QWindow* blocked = own ? own->transientParent() : nullptr;
+        if (!blocked || !dialog_->isVisible() || QApplication::activeModalWidget() != dialog_
+            || event->event != static_cast<xcb_window_t>(blocked->winId()))
+            return;
+        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(own->winId()), time_);
+        xcb_flush(connection_);
+    }
+
+    FixedDialog* dialog_;
+    xcb_connection_t* connection_;
+    uint8_t input_;
+    xcb_atom_t protocols_;
+    xcb_timestamp_t time_ = XCB_CURRENT_TIME;
+};
 
 FixedDialog::FixedDialog(QWidget* parent) : QDialog(parent)
 {
@@ -58,6 +198,8 @@ FixedDialog::FixedDialog(QWidget* parent) : QDialog(parent)
     // as "!", both among the keys: ambiguous, and a key all the same.
     connect(keyOnBlocked_, &QShortcut::activatedAmbiguously, this, &FixedDialog::bringBack);
 }
+
+FixedDialog::~FixedDialog() = default;
 
 void FixedDialog::setLook(const QString& title, QSize clientSize, const QColor& background, const QFont& font)
 {
@@ -108,14 +250,22 @@ void FixedDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     // The compositor may keep the focus on the window this one blocks.
     keyOnBlocked_->setEnabled(blockedHasFocus());
-    if (QGuiApplication::platformName() == QLatin1StringView("xcb"))
+    if (QGuiApplication::platformName() == QLatin1StringView("xcb")) {
         qApp->installEventFilter(this);
+        if (xcb_connection_t* connection = x11Connection()) {
+            if (!focusTaken_)
+                focusTaken_ = std::make_unique<FocusTaken>(this, connection);
+            qApp->installNativeEventFilter(focusTaken_.get());
+        }
+    }
 }
 
 void FixedDialog::hideEvent(QHideEvent* event)
 {
     keyOnBlocked_->setEnabled(false);
     qApp->removeEventFilter(this);
+    if (focusTaken_)
+        qApp->removeNativeEventFilter(focusTaken_.get());
     QDialog::hideEvent(event);
 }
 
@@ -145,6 +295,16 @@ void FixedDialog::changeEvent(QEvent* event)
             setWindowState(windowState() & ~Qt::WindowMinimized);
     }
     QDialog::changeEvent(event);
+}
+
+void FixedDialog::resizeEvent(QResizeEvent* event)
+{
+    // The compositor's size is a suggestion to a window that is not
+    // maximised; one of fixed size keeps its own. KWin 6.3, refused a
+    // full screen, suggests a taller one than the window had.
+    if (minimumSize() == maximumSize() && size() != minimumSize())
+        resize(minimumSize());
+    QDialog::resizeEvent(event);
 }
 
 bool FixedDialog::blockedHasFocus() const

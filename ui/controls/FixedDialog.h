@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QLabel;
 class QShortcut;
 class QWindow;
@@ -24,6 +26,7 @@ class FixedDialog : public QDialog {
     Q_OBJECT
 public:
     explicit FixedDialog(QWidget* parent = nullptr);
+    ~FixedDialog() override;
 
 protected:
     // The window's whole look, set from its InitializeComponent.
@@ -36,9 +39,12 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class FocusTaken;
+
     void focusWindowChanged(QWindow* focused);
     bool blockedHasFocus() const;
     void bringBack();
@@ -47,6 +53,9 @@ private:
     // Every key on the blocked window; on only while that window has the
     // focus, so the window's own keys stay its own.
     QShortcut* keyOnBlocked_ = nullptr;
+    // On X11, while shown: the X input focus given to the blocked window
+    // comes back here.
+    std::unique_ptr<FocusTaken> focusTaken_;
 };
 
 } // namespace Tekmira
