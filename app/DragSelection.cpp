@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "DragSelection.h"
 
+#include "Xcb.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDrag>
@@ -10,36 +12,16 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace Tekmira {
 
 namespace {
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-
-xcb_connection_t* connection()
-{
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t* x, const char* name)
-{
-    const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply(
-        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
 QByteArray atomName(xcb_connection_t* x, xcb_atom_t atom)
 {
-    const std::unique_ptr<xcb_get_atom_name_reply_t, FreeReply> reply(
-        xcb_get_atom_name_reply(x, xcb_get_atom_name(x, atom), nullptr));
+    const Xcb::Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(x, xcb_get_atom_name(x, atom), nullptr));
     if (!reply)
         return {};
     return {xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get())};
@@ -48,7 +30,7 @@ QByteArray atomName(xcb_connection_t* x, xcb_atom_t atom)
 // The atoms of a property of type ATOM; none where the window has none.
 std::vector<xcb_atom_t> atomList(xcb_connection_t* x, xcb_window_t window, xcb_atom_t property)
 {
-    const std::unique_ptr<xcb_get_property_reply_t, FreeReply> reply(
+    const Xcb::Reply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(x, xcb_get_property(x, 0, window, property, XCB_ATOM_ATOM, 0, 1024), nullptr));
     if (!reply || reply->type != XCB_ATOM_ATOM || reply->format != 32)
         return {};
@@ -94,7 +76,7 @@ void notify(xcb_connection_t* x, const xcb_selection_request_event_t& request, x
 
 void DragSelection::install()
 {
-    if (!connection())
+    if (!Xcb::qtConnection())
         return;
     // Lives as long as the program: Qt holds it till the application ends.
     static DragSelection filter;
@@ -108,13 +90,13 @@ bool DragSelection::nativeEventFilter(const QByteArray& eventType, void* message
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST)
         return false;
-    xcb_connection_t* x = connection();
+    xcb_connection_t* x = Xcb::qtConnection();
     if (!x)
         return false;
     if (!atoms_) {
-        selection_ = atom(x, "XdndSelection");
-        targets_ = atom(x, "TARGETS");
-        typeList_ = atom(x, "XdndTypeList");
+        selection_ = Xcb::atom(x, "XdndSelection");
+        targets_ = Xcb::atom(x, "TARGETS");
+        typeList_ = Xcb::atom(x, "XdndTypeList");
         atoms_ = true;
     }
     const auto& request = *reinterpret_cast<const xcb_selection_request_event_t*>(event);

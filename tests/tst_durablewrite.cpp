@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "Descriptors.h"
 #include "DurableWrite.h"
+#include "HalfPng.h"
 #include "KareKod.h"
 #include "KodKaydet.h"
 #include "OtherUser.h"
@@ -154,22 +155,14 @@ bool isCodeName(const QString& name)
 // Half of a real PNG, flushed, so bytes are on disk.
 void writeHalfPng(QIODevice& file, const QImage& image)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    file.write(png.left(png.size() / 2));
+    file.write(halfPngOf(image));
     static_cast<QFile&>(file).flush();
 }
 
 // Half of a real PNG, as a save killed while writing leaves it.
 QByteArray halfPng()
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    KareKodOlustur(QStringLiteral("abc"), 1).save(&buffer, "PNG");
-    return png.left(png.size() / 2);
+    return halfPngOf(KareKodOlustur(QStringLiteral("abc"), 1));
 }
 
 // A name of the shape a save gives its helpers (end: ".tmp") and markers
@@ -1541,12 +1534,11 @@ void TestDurableWrite::copiesSavingAtOnceThroughFuse()
         TEKMIRA_CHECK_SAVED_CODE(home.code(n), picture, "abc", 85);
 }
 
-void TestDurableWrite::nothingHiddenStaysThroughFuse_data()
+// The routes that make a helper on FUSE, each saved and failed part way
+// (fuse2fs has no renames that never replace); FAT's exclusive create
+// forced, besides FAT left to itself, where asked.
+static void addFuseHelperRows(bool fatExclusiveCreate)
 {
-    // FUSE keeps a name removed while the file is open as a ".fuse_hidden"
-    // file of its own: each helper must be closed before its name goes, on
-    // every route that makes one, when the save goes through and when it
-    // fails part way. (fuse2fs has no renames that never replace.)
     QTest::addColumn<FuseStick::Kind>("kind");
     QTest::addColumn<WriteRoute>("route");
     QTest::addColumn<bool>("saves");
@@ -1554,9 +1546,19 @@ void TestDurableWrite::nothingHiddenStaysThroughFuse_data()
         const char* how = saves ? "saved" : "failed";
         QTest::addRow("ext4, hidden name, %s", how) << FuseStick::Ext4 << WriteRoute::HiddenName << saves;
         QTest::addRow("ext4, exclusive create, %s", how) << FuseStick::Ext4 << WriteRoute::ExclusiveCreate << saves;
-        QTest::addRow("FAT, exclusive create, %s", how) << FuseStick::Fat << WriteRoute::ExclusiveCreate << saves;
+        if (fatExclusiveCreate)
+            QTest::addRow("FAT, exclusive create, %s", how) << FuseStick::Fat << WriteRoute::ExclusiveCreate << saves;
         QTest::addRow("FAT, left to itself, %s", how) << FuseStick::Fat << WriteRoute::Best << saves;
     }
+}
+
+void TestDurableWrite::nothingHiddenStaysThroughFuse_data()
+{
+    // FUSE keeps a name removed while the file is open as a ".fuse_hidden"
+    // file of its own: each helper must be closed before its name goes, on
+    // every route that makes one, when the save goes through and when it
+    // fails part way.
+    addFuseHelperRows(true);
 }
 
 void TestDurableWrite::nothingHiddenStaysThroughFuse()
@@ -1590,15 +1592,7 @@ void TestDurableWrite::nothingHiddenWhileAHelperGoesThroughFuse_data()
     // it meanwhile would show it. (Just after the removal would not do:
     // FUSE may count a helper open for a moment after its close, and the
     // save then removes the hidden name it leaves.)
-    QTest::addColumn<FuseStick::Kind>("kind");
-    QTest::addColumn<WriteRoute>("route");
-    QTest::addColumn<bool>("saves");
-    for (const bool saves : {true, false}) {
-        const char* how = saves ? "saved" : "failed";
-        QTest::addRow("ext4, hidden name, %s", how) << FuseStick::Ext4 << WriteRoute::HiddenName << saves;
-        QTest::addRow("ext4, exclusive create, %s", how) << FuseStick::Ext4 << WriteRoute::ExclusiveCreate << saves;
-        QTest::addRow("FAT, left to itself, %s", how) << FuseStick::Fat << WriteRoute::Best << saves;
-    }
+    addFuseHelperRows(false);
 }
 
 void TestDurableWrite::nothingHiddenWhileAHelperGoesThroughFuse()

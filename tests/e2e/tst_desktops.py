@@ -543,6 +543,14 @@ def start_choosing(s, extra_env=None):
     return s.server == X11
 
 
+def start_on_xwayland(s):
+    """Starts the program as GNOME does; where it stays on Wayland (Qt 6.8
+    and later) nothing goes through Xwayland, and the test has nothing to
+    look at."""
+    if not start_choosing(s):
+        pytest.skip(f"Qt {qt_version(s)}: the program stays on Wayland, where nothing goes through Xwayland")
+
+
 def x_atoms(s, wid, prop):
     return s.x_prop(wid, prop).split("=", 1)[-1]
 
@@ -648,8 +656,7 @@ def test_gnome_xwayland_costs(gnome_xwayland):
     s = gnome_xwayland
     # gsd-xsettings gives X programs GNOME's scale through the resources.
     s.x("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", "Xft.dpi:\t192\n")
-    if not start_choosing(s):
-        pytest.skip(f"Qt {qt_version(s)}: the program stays on Wayland, where nothing goes through Xwayland")
+    start_on_xwayland(s)
     main = Main(s)
     wid = s.x_window(MAIN)
     geometry = s.x_geometry(wid)
@@ -703,8 +710,7 @@ def test_gnome_xwayland_drag(gnome_xwayland, drop_target, platform):
     else:
         wait_for("the drop target's window to fill the screen", lambda: s.x_geometry(
             s.x_window("drop-target"))[2] == compositors.SCREEN[0])
-    if not start_choosing(s):
-        pytest.skip(f"Qt {qt_version(s)}: the program stays on Wayland, where nothing goes through Xwayland")
+    start_on_xwayland(s)
     main = Main(s)
     typed = "sürükle"
     main.create(typed, size(0)[0])
@@ -748,8 +754,7 @@ def test_gnome_xwayland_turkish_keys(gnome_xwayland):
     # keymap to Xwayland; standalone mutter keeps the US layout, so the
     # layout is given to Xwayland here (docs/testing.md).
     s.x("setxkbmap", "-layout", "tr")
-    if not start_choosing(s):
-        pytest.skip(f"Qt {qt_version(s)}: the program stays on Wayland, where nothing goes through Xwayland")
+    start_on_xwayland(s)
     main = Main(s)
     main.veri.queryComponent().grabFocus()
     wait_for("the data box to have the focus", lambda: "focused" in states(main.veri))
@@ -782,8 +787,7 @@ def test_gnome_xwayland_fractional_scale(gnome_xwayland):
     the code's pixels is shown across a fraction of the monitor's pixels
     (how soft that is: test_gnome_xwayland_fractional_pixels)."""
     s = gnome_xwayland
-    if not start_choosing(s):
-        pytest.skip(f"Qt {qt_version(s)}: the program stays on Wayland, where nothing goes through Xwayland")
+    start_on_xwayland(s)
     main = Main(s)
     scales = compositors.mutter_fractional_scales(s)
     check(scales, "mutter offers no fractional scale")
@@ -820,8 +824,7 @@ def test_gnome_xwayland_fractional_pixels(gnome_xwayland_scaled):
     still reads as typed, and prints how soft it is (docs/desktops.md)."""
     s = gnome_xwayland_scaled
     scale = s.scale
-    if not start_choosing(s):
-        pytest.skip(f"Qt {qt_version(s)}: the program stays on Wayland, where nothing goes through Xwayland")
+    start_on_xwayland(s)
     main = Main(s)
     typed = "abc"
     main.create(typed, size(0)[0])

@@ -21,7 +21,7 @@ import pytest
 import compositors
 import facts
 from desktop import Failure, check, find, press, wait_for
-from tst_desktops import qt_version, start_choosing
+from tst_desktops import start_on_xwayland
 
 MAIN = "Tekmira"
 HELP_NAME = "QR Kodu Veri Kapasitesi"
@@ -308,8 +308,7 @@ def listening(s, history_key=False):
     since = reader.mark()
     if s.kind == "gnome-xwayland":
         # Started as GNOME starts it, with no platform named.
-        if not start_choosing(s):
-            pytest.skip(f"Qt {qt_version(s)}: the program stays on Wayland, where nothing goes through Xwayland")
+        start_on_xwayland(s)
     else:
         s.start()
     frame = s.window(MAIN)

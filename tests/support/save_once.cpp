@@ -23,6 +23,7 @@
 // when it could not become who or what it was asked to be.
 
 #include "DurableWrite.h"
+#include "HalfPng.h"
 #include "KareKod.h"
 #include "KodKaydet.h"
 #include "OtherUser.h"
@@ -86,11 +87,7 @@ bool listable(const QString& folder)
 // Half of the code as PNG, then a write that fails.
 bool failWhileWriting(QIODevice& file, const QImage& image)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    file.write(png.left(png.size() / 2));
+    file.write(halfPngOf(image));
     return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "Look.h"
 #include "WindowRules.h"
+#include "Xcb.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -15,7 +16,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -51,28 +51,11 @@ QList<QKeySequence> everyKey()
     return sequences;
 }
 
-xcb_connection_t* x11Connection()
-{
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-
-xcb_atom_t atom(xcb_connection_t* connection, const char* name)
-{
-    const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
 // The X input extension's major opcode, 0 where the server has none.
 uint8_t inputOpcode(xcb_connection_t* connection)
 {
     static const char name[] = "XInputExtension";
-    const std::unique_ptr<xcb_query_extension_reply_t, FreeReply> reply(
+    const Xcb::Reply<xcb_query_extension_reply_t> reply(
         xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr));
     return reply && reply->present ? reply->major_opcode : 0;
 }
@@ -100,7 +83,7 @@ class FixedDialog::FocusTaken : public QAbstractNativeEventFilter {
 public:
     explicit FocusTaken(FixedDialog* dialog, xcb_connection_t* connection)
         : dialog_(dialog), connection_(connection), input_(inputOpcode(connection)),
-          protocols_(atom(connection, "WM_PROTOCOLS"))
+          protocols_(Xcb::atom(connection, "WM_PROTOCOLS"))
     {
     }
 
@@ -252,7 +235,7 @@ void FixedDialog::showEvent(QShowEvent* event)
     keyOnBlocked_->setEnabled(blockedHasFocus());
     if (QGuiApplication::platformName() == QLatin1StringView("xcb")) {
         qApp->installEventFilter(this);
-        if (xcb_connection_t* connection = x11Connection()) {
+        if (xcb_connection_t* connection = Xcb::qtConnection()) {
             if (!focusTaken_)
                 focusTaken_ = std::make_unique<FocusTaken>(this, connection);
             qApp->installNativeEventFilter(focusTaken_.get());

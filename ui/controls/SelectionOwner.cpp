@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "SelectionOwner.h"
 
+#include "Xcb.h"
+
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -35,15 +37,6 @@ struct Disconnect {
     void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
 };
 
-xcb_atom_t atom(xcb_connection_t* connection, QLatin1StringView name)
-{
-    const xcb_intern_atom_cookie_t cookie
-        = xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.data());
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 } // namespace
 
 bool answers(QLatin1StringView selection)
@@ -55,13 +48,13 @@ bool answers(QLatin1StringView selection)
     xcb_connection_t* connection = owned.get();
     if (xcb_connection_has_error(connection))
         return true;
-    const xcb_atom_t name = atom(connection, selection);
-    const xcb_atom_t targets = atom(connection, QLatin1StringView("TARGETS"));
-    const xcb_atom_t into = atom(connection, QLatin1StringView("TEKMIRA_SELECTION_OWNER"));
+    const xcb_atom_t name = Xcb::atom(connection, QByteArrayView(selection.data(), selection.size()));
+    const xcb_atom_t targets = Xcb::atom(connection, "TARGETS");
+    const xcb_atom_t into = Xcb::atom(connection, "TEKMIRA_SELECTION_OWNER");
     if (name == XCB_ATOM_NONE || targets == XCB_ATOM_NONE || into == XCB_ATOM_NONE)
         return true;
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, name), nullptr), &std::free);
+    const Xcb::Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, name), nullptr));
     if (!owner || owner->owner == XCB_WINDOW_NONE)
         return true;
     std::map<xcb_window_t, Clock::time_point>& silent = silentOwners();
