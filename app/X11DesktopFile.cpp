@@ -10,7 +10,6 @@
 
 #include <xcb/xcb.h>
 
-
 namespace Tekmira {
 
 namespace {
