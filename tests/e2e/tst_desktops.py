@@ -1057,17 +1057,10 @@ def nested_kwin(request):
     scale, nested inside this Debian 12's KWin 5.27, whose OpenGL on
     llvmpipe gives screenshots of it; Debian 13's program, built from these
     sources in the chroot, runs in the nested KWin."""
+    import glob
     import shutil
     import tempfile
     from desktop import read_line
-    root = debian13_root()
-    if not os.path.isdir(root):
-        pytest.skip(f"no Debian 13 chroot at {root} (./dev test13 makes it; TEKMIRA_DEBIAN13_ROOT names another)")
-    for need, what in (("usr/bin/kwin_wayland", "KWin (kwin-wayland)"),
-                       ("usr/bin/weston-fullscreen", "weston"),
-                       ("usr/lib/x86_64-linux-gnu/cmake/Qt6Widgets", "Qt 6's development files")):
-        if not os.path.exists(os.path.join(root, need)):
-            pytest.skip(f"the Debian 13 chroot at {root} lacks {what}: its stage installs the packages")
     outer = shutil.which("kwin_wayland")
     if not outer:
         pytest.skip("kwin_wayland is not installed (package kwin-wayland, see tools/debian-packages.txt)")
@@ -1077,6 +1070,14 @@ def nested_kwin(request):
                              capture_output=True, text=True).stdout
     if not re.match(r"(\d+:)?5\.", version):
         pytest.skip(f"the outer KWin must be 5.27 (Debian 12), whose screenshots work without a GPU: {version!r}")
+    root = debian13_root()
+    if not os.path.isdir(root):
+        pytest.skip(f"no Debian 13 chroot at {root} (./dev test13 makes it; TEKMIRA_DEBIAN13_ROOT names another)")
+    for need, what in (("usr/bin/kwin_wayland", "KWin (kwin-wayland)"),
+                       ("usr/bin/weston-fullscreen", "weston"),
+                       ("usr/lib/*/cmake/Qt6Widgets", "Qt 6's development files")):
+        if not glob.glob(os.path.join(root, need)):
+            pytest.skip(f"the Debian 13 chroot at {root} lacks {what}: its stage installs the packages")
     if os.geteuid() != 0 and subprocess.run(["sudo", "-n", "true"], capture_output=True).returncode != 0:
         pytest.skip("entering the Debian 13 chroot needs root, and sudo asks for a password")
     build = os.path.join(os.path.dirname(os.path.dirname(_option_program(request))), "debian13-nested")
