@@ -1056,3 +1056,290 @@ def test_x11_frames(gnome_plasma_x11, xwatch, maker):
     s.close_window(MAIN)
     status = s.wait_exit()
     check(status == 0, f"the program ended with status {status}")
+
+
+# ---- KWin 6.3 nested inside KWin 5.27: Debian 13's program on KWin's screen
+
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+def debian13_root():
+    return os.environ.get("TEKMIRA_DEBIAN13_ROOT") or "/var/cache/tekmira/debian13"
+
+
+@pytest.fixture(params=[1.25, 1.5, 1.75], ids=["scale125", "scale150", "scale175"])
+def nested_kwin(request):
+    """KWin 6.3 from the Debian 13 chroot with its output at a fractional
+    scale, nested inside this Debian 12's KWin 5.27, whose OpenGL on
+    llvmpipe gives screenshots of it; Debian 13's program, built from these
+    sources in the chroot, runs in the nested KWin."""
+    import glob
+    import shutil
+    import tempfile
+    from desktop import read_line
+    outer = shutil.which("kwin_wayland")
+    if not outer:
+        pytest.skip("kwin_wayland is not installed (package kwin-wayland, see tools/debian-packages.txt)")
+    # The installed file may not run here (its capability, see the KWin
+    # session): the version is its package's.
+    version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "kwin-wayland"],
+                             capture_output=True, text=True).stdout
+    if not re.match(r"(\d+:)?5\.", version):
+        pytest.skip(f"the outer KWin must be 5.27 (Debian 12), whose screenshots work without a GPU: {version!r}")
+    root = debian13_root()
+    if not os.path.isdir(root):
+        pytest.skip(f"no Debian 13 chroot at {root} (./dev test13 makes it; TEKMIRA_DEBIAN13_ROOT names another)")
+    for need, what in (("usr/bin/kwin_wayland", "KWin (kwin-wayland)"),
+                       ("usr/bin/weston-fullscreen", "weston"),
+                       ("usr/lib/*/cmake/Qt6Widgets", "Qt 6's development files")):
+        if not glob.glob(os.path.join(root, need)):
+            pytest.skip(f"the Debian 13 chroot at {root} lacks {what}: its stage installs the packages")
+    if os.geteuid() != 0 and subprocess.run(["sudo", "-n", "true"], capture_output=True).returncode != 0:
+        pytest.skip("entering the Debian 13 chroot needs root, and sudo asks for a password")
+    build = os.path.join(os.path.dirname(os.path.dirname(_option_program(request))), "debian13-nested")
+    os.makedirs(build, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="tekmira-nested-")
+    os.chmod(scratch, 0o755)
+    for folder in ("src", "build", "run", "home"):
+        os.makedirs(os.path.join(scratch, folder))
+    os.chmod(os.path.join(scratch, "run"), 0o700)
+
+    def in_chroot(*args, **kwargs):
+        # The folders are bound at /mnt in a mount namespace of the command's
+        # own: the chroot itself is left as it is. Inside, the command runs as
+        # this user, so that what it writes is this user's.
+        argv = ["unshare", "--mount", "--propagation", "private", "/bin/sh", "-euc",
+                'r=$1; mount --bind "$2" "$r/mnt"; mount --bind "$3" "$r/mnt/src"; mount --bind "$4" "$r/mnt/build";'
+                ' shift 4; exec "$@"', "nested", root, scratch, SOURCE, build,
+                os.path.join(SOURCE, "tools", "in-chroot"), root, "/mnt", "CMAKE_BUILD_PARALLEL_LEVEL=4",
+                "setpriv", f"--reuid={os.getuid()}", f"--regid={os.getgid()}", "--clear-groups",
+                "sh", "/mnt/src/tests/e2e/helpers/nested-kwin.sh", *args]
+        return argv if os.geteuid() == 0 else ["sudo", "-n", *argv]
+
+    processes = []
+    try:
+        built = subprocess.run(in_chroot("build"), capture_output=True, text=True)
+        if built.returncode:
+            with open(os.path.join(scratch, "build.log"), errors="replace") as f:
+                raise AssertionError(f"Debian 13's program did not build: {built.stderr}{f.read()[-3000:]}")
+        env = dict(os.environ, XDG_RUNTIME_DIR=os.path.join(scratch, "run"), HOME=os.path.join(scratch, "home"),
+                   XDG_CONFIG_HOME=os.path.join(scratch, "home", "outer"), QT_QPA_PLATFORM="offscreen",
+                   KWIN_WAYLAND_NO_PERMISSION_CHECKS="1", KWIN_SCREENSHOT_NO_PERMISSION_CHECKS="1",
+                   DBUS_SESSION_BUS_ADDRESS=f"unix:path={scratch}/bus")
+        env.pop("WAYLAND_DISPLAY", None)
+        env.pop("DISPLAY", None)
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--address=unix:path={scratch}/bus"],
+                               env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        processes.append(bus)
+        wait_for("the outer session's bus", lambda: os.path.exists(f"{scratch}/bus") or bus.poll() is not None)
+        # A copy without the file capability (see the KWin session).
+        copy = os.path.join(scratch, "kwin_wayland")
+        shutil.copyfile(outer, copy)
+        os.chmod(copy, 0o755)
+        # At scale 2 the outer shows the nested output's buffer (of buffer
+        # scale 2) pixel for pixel.
+        with open(os.path.join(scratch, "outer.log"), "w") as log:
+            kwin = subprocess.Popen([copy, "--virtual", "--socket", "outer", "--width", "1600", "--height", "1000",
+                                     "--scale", "2", "--no-lockscreen", "--no-global-shortcuts"],
+                                    env=env, stdout=log, stderr=subprocess.STDOUT)
+        processes.append(kwin)
+        wait_for("the outer KWin's socket", lambda: check(kwin.poll() is None, "the outer KWin ended")
+                 or os.path.exists(os.path.join(scratch, "run", "outer")), timeout=30)
+        nested = subprocess.Popen(in_chroot("run", str(request.param)), stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, text=True, bufsize=1)
+        processes.append(nested)
+
+        def sized():
+            # The outer KWin's size for the nested window, and the nested
+            # output drawn at it.
+            log = nested_log({"scratch": scratch}, "kwin.log") if os.path.exists(f"{scratch}/kwin.log") else ""
+            m = re.search(r"xdg_toplevel[@#]\d+\.configure\(([1-9]\d*), (\d+),", log)
+            return m and ".commit()" in log[m.end():] and (int(m.group(1)), int(m.group(2)))
+        output = wait_for("the nested output at the outer window's size", lambda: check(
+            nested.poll() is None, f"the nested session ended; see {scratch}/kwin.log") or sized(), timeout=60)
+        # The clicks of the test find the program's controls on this output.
+        check(output == (640, 400), f"the outer KWin made the nested output {output}, not 640x400")
+        nested.stdin.write("start\n")
+        ready = read_line(nested, "the nested KWin and its input", timeout=60)
+        check(ready == "ready", f"the nested session said {ready!r}; see {scratch}/kwin.log")
+        yield dict(scratch=scratch, scale=request.param, env=env, nested=nested, decoder=_option_decoder(request))
+    finally:
+        for process in reversed(processes):
+            if process.poll() is None:
+                if process.stdin:
+                    process.stdin.close()
+                else:
+                    process.terminate()
+                try:
+                    process.wait(timeout=20)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        failed = getattr(request.node, "tekmira_failed", True)
+        if failed:
+            print(f"the nested session's files stay in {scratch}")
+        else:
+            shutil.rmtree(scratch, ignore_errors=True)
+
+
+def _option_program(request):
+    from conftest import _option
+    return _option(request.config, "program")
+
+
+def _option_decoder(request):
+    from conftest import _option
+    return _option(request.config, "decoder")
+
+
+def capture_active(n, path):
+    """The outer KWin's picture of its active window, the nested output,
+    pixel for pixel; saved at path (PPM) and returned as its size and RGB
+    bytes."""
+    from gi.repository import Gio, GLib
+    bus = Gio.DBusConnection.new_for_address_sync(
+        n["env"]["DBUS_SESSION_BUS_ADDRESS"],
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+    r, w = os.pipe()
+    fds = Gio.UnixFDList.new()
+    fds.append(w)
+    answer, _ = bus.call_with_unix_fd_list_sync(
+        "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureActiveWindow",
+        GLib.Variant("(a{sv}h)", ({"include-decoration": GLib.Variant("b", False),
+                                   "native-resolution": GLib.Variant("b", True)}, 0)),
+        None, Gio.DBusCallFlags.NONE, 10000, fds, None)
+    # The pipe ends only once every copy of its write end is closed.
+    os.close(w)
+    for fd in fds.steal_fds():
+        os.close(fd)
+    meta = answer.unpack()[0]
+    data = bytearray()
+    with os.fdopen(r, "rb") as pipe:
+        while chunk := pipe.read(1 << 20):
+            data += chunk
+    width, height, stride = meta["width"], meta["height"], meta["stride"]
+    rgb = bytearray(width * height * 3)
+    for y in range(height):
+        row = data[y * stride:y * stride + width * 4]
+        rgb[y * width * 3:(y + 1) * width * 3 - 2:3] = row[2::4]
+        rgb[y * width * 3 + 1:(y + 1) * width * 3 - 1:3] = row[1::4]
+        rgb[y * width * 3 + 2:(y + 1) * width * 3:3] = row[0::4]
+    with open(path, "wb") as f:
+        f.write(b"P6 %d %d 255\n" % (width, height) + bytes(rgb))
+    return width, height, bytes(rgb)
+
+
+def nested_step(n, line):
+    n["nested"].stdin.write(line + "\n")
+    from desktop import read_line
+    answer = read_line(n["nested"], f"the nested session's answer to {line!r}")
+    check(answer == "ok", f"the nested session answered {answer!r} to {line!r}")
+
+
+def nested_log(n, name):
+    with open(os.path.join(n["scratch"], name), errors="replace") as f:
+        return f.read()
+
+
+def test_nested_kwin_pixels(nested_kwin):
+    """Debian 13's program at 1.25, 1.5 and 1.75 under KWin 6.3, seen
+    through KWin 5.27: the code on screen is pure black and white, 21
+    modules of round(4 × scale) pixels a side, and both readers read it.
+    The nested KWin tells the outer one the parts it repaints in the wrong
+    coordinates, and the outer one copies only those parts: until a window
+    over the whole nested output has come and gone, the outer one's picture
+    keeps stale parts (printed, not the program's)."""
+    n = nested_kwin
+    scale = n["scale"]
+    module = round(4 * scale)
+    side = 21 * module
+
+    def drawn():
+        log = nested_log(n, "tekmira.log")
+        if f"preferred_scale({round(scale * 120)})" not in log:
+            return None
+        destination, buffer = shown_buffer(log, MAIN)
+        return destination and buffer and tuple(round(v * scale) for v in destination) == buffer
+    wait_for(f"the program's window drawn at {scale}", drawn, timeout=30)
+    main = next(sid for sid, name in compositors._titles(nested_log(n, "tekmira.log")).items() if name == MAIN)
+
+    def commits():
+        return nested_log(n, "tekmira.log").count(f"wl_surface#{main}.commit()")
+    # Where KWin put the window: the pointer's place on the output less its
+    # place in the window.
+    before = nested_log(n, "tekmira.log")
+    nested_step(n, "move 320 200")
+    found = wait_for("the pointer in the program's window", lambda: re.findall(
+        rf"wl_pointer[@#]\d+\.(?:enter\(\d+, wl_surface[@#]{main}, |motion\(\d+, )([\d.]+), ([\d.]+)\)",
+        nested_log(n, "tekmira.log")[len(before):]))
+    ox, oy = 320 - float(found[-1][0]), 200 - float(found[-1][1])
+    # The data box, then Oluştur, in the window.
+    nested_step(n, f"move {round(ox + 382)} {round(oy + 87)}")
+    nested_step(n, "press 1")
+    nested_step(n, "release 1")
+    for key in (37, 24, 32):  # k, o, d
+        before = commits()
+        nested_step(n, f"key {key}")
+        wait_for("the program to draw the key", lambda: commits() > before)
+    before = nested_log(n, "tekmira.log")
+    nested_step(n, f"move {round(ox + 382)} {round(oy + 240)}")
+    nested_step(n, "press 1")
+    nested_step(n, "release 1")
+    # The code shown: the program repaints its picture, a large part of the window.
+    wait_for("the program to draw the code", lambda: any(
+        int(w) > 150 * scale and int(h) > 150 * scale for w, h in re.findall(
+            rf"wl_surface[@#]{main}\.damage_buffer\(\d+, \d+, (\d+), (\d+)\)",
+            nested_log(n, "tekmira.log")[len(before):])), timeout=20)
+
+    def settled(name):
+        # Two pictures alike in a row: the outer KWin has taken what it was sent.
+        last = [None]
+
+        def same():
+            shot = capture_active(n, os.path.join(n["scratch"], name))
+            alike = shot == last[0]
+            last[0] = shot
+            return shot if alike else None
+        return wait_for(f"the outer KWin's picture to settle ({name})", same, timeout=20, interval=0.3)
+    stale = settled("before.ppm")
+
+    def whole_output_sent(since):
+        # The nested KWin's damage over all of its 640 × 400 output.
+        return re.search(r"\.damage\(0, 0, (64\d|6[5-9]\d|[7-9]\d\d|\d{4,}), (4\d\d|[5-9]\d\d|\d{4,})\)",
+                         nested_log(n, "kwin.log")[since:])
+    since = len(nested_log(n, "kwin.log"))
+    nested_step(n, "cover")
+    wait_for("the nested KWin to repaint its output for the covering window", lambda: whole_output_sent(since),
+             timeout=20)
+    since = len(nested_log(n, "kwin.log"))
+    nested_step(n, "uncover")
+    wait_for("the nested KWin to repaint its output without it", lambda: whole_output_sent(since), timeout=20)
+    width, height, rgb = settled("after.ppm")
+    differ = sum(stale[2][i:i + 3] != rgb[i:i + 3] for i in range(0, len(rgb), 3))
+    print(f"nested KWin at {scale}: {differ} of {width * height} pixels of the outer KWin's picture changed once the "
+          f"whole nested output was repainted (what its damage had left stale, and Oluştur's hover)")
+
+    pixel = lambda x, y: tuple(rgb[3 * (y * width + x):3 * (y * width + x) + 3])
+    # The code is the only pure black in the window's picture box.
+    black = [(x, y) for y in range(round((oy + 5) * scale), round((oy + 269) * scale))
+             for x in range(round((ox + 9) * scale), round((ox + 249) * scale)) if pixel(x, y) == (0, 0, 0)]
+    check(black, f"no code on the nested KWin's screen at {scale} (see {n['scratch']}/after.ppm)")
+    x0, y0 = min(x for x, _ in black), min(y for _, y in black)
+    x1, y1 = max(x for x, _ in black), max(y for _, y in black)
+    check((x1 - x0 + 1, y1 - y0 + 1) == (side, side),
+          f"at {scale} the code is {x1 - x0 + 1}x{y1 - y0 + 1} pixels, not {side}x{side}")
+    shown = {(x, y): pixel(x0 + x, y0 + y) for y in range(side) for x in range(side)}
+    grey = sum(c not in ((0, 0, 0), (255, 255, 255)) for c in shown.values())
+    # Each pixel the colour of its module's middle.
+    wrong = sum(c != shown[(x // module) * module + module // 2, (y // module) * module + module // 2]
+                for (x, y), c in shown.items())
+    code = os.path.join(n["scratch"], "code.png")
+    subprocess.run(["convert", os.path.join(n["scratch"], "after.ppm"), "-crop", f"{side}x{side}+{x0}+{y0}",
+                    "+repage", "-bordercolor", "white", "-border", "16", code], check=True)
+    zbar = subprocess.run(["zbarimg", "--quiet", "--raw", "-Sdisable", "-Sqrcode.enable", code],
+                          capture_output=True, text=True).stdout.rstrip("\n")
+    zxing = subprocess.run([n["decoder"], "--text", code], capture_output=True, text=True).stdout
+    print(f"nested KWin at {scale}: the code {side}x{side} pixels at {x0}, {y0}, {grey} grey and {wrong} wrong "
+          f"of {side * side}; zbar reads {zbar!r}, zxing-cpp {zxing!r}")
+    check(not grey and not wrong, f"at {scale}: {grey} grey and {wrong} wrong pixels of {side * side}")
+    check(zbar == "kod" and zxing == "kod", f"at {scale} the readers read {zbar!r} and {zxing!r}, not 'kod'")
