@@ -1056,3 +1056,75 @@ def test_x11_frames(gnome_plasma_x11, xwatch, maker):
     s.close_window(MAIN)
     status = s.wait_exit()
     check(status == 0, f"the program ended with status {status}")
+
+
+# ---- Qt's GNOME frame on mutter's Wayland session ---------------------------
+
+# Qt draws GNOME's frame itself on Wayland from 6.8 on (mutter draws none for
+# Wayland programs); it takes its boxes from the desktop portal's settings.
+ADWAITA_FRAME = "/usr/lib/*/qt6/plugins/wayland-decoration-client/libadwaita.so"
+EVERY_BOX = "appmenu:minimize,maximize,close"
+# The height of the frame's title bar, in the window's geometry, and the
+# radius of its rounded top corners (the desktop shows through beside them).
+ADWAITA_TITLE_BAR, ADWAITA_CORNER = 38, 12
+
+
+def settings_portal(s, layout):
+    """The desktop portal's settings on the session's bus, as GNOME's
+    xdg-desktop-portal gives them: the title bar's button layout alone."""
+    import sys
+    import desktop
+    helper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers", "settings_portal.py")
+    portal = s.spawn("settings-portal", [sys.executable, helper, layout], stdout=subprocess.PIPE, text=True)
+    said = desktop.read_line(portal, "the settings portal")
+    check(said == "ready", f"the settings portal said {said!r}")
+    s.vital("settings-portal", portal)
+
+
+def adwaita_boxes(s, title):
+    """The boxes at the right end of Qt's GNOME frame over the window with
+    this title, read from mutter's screen cast."""
+    x, y, w, _ = compositors.mutter_window(s, title)
+    x, w = x + ADWAITA_CORNER, w - 2 * ADWAITA_CORNER
+    shots = itertools.count()
+
+    def grab():
+        shot = compositors.mutter_screenshot(s, os.path.join(s.root, f"adwaita-{next(shots) % 2}.png"))
+        band = ADWAITA_TITLE_BAR // 2
+        return x, w, band, device_pixels(s, shot, x, y + ADWAITA_TITLE_BAR // 4, w, band)
+    return title_bar_boxes(s, title, grab)
+
+
+def test_adwaita_frame(mutter, maker):
+    """mutter's Wayland session where the user's button layout names every
+    box: the information windows' frames should show the close box alone.
+    Qt's GNOME frame draws on every window the boxes the layout names,
+    whatever the window's flags and fixed size say (and its bradient frame
+    all three); mutter gives Wayland programs no frame of its own. Until Qt
+    reads the window's flags, that is Qt's fault, named here."""
+    import glob
+    if not glob.glob(ADWAITA_FRAME):
+        pytest.skip("Qt older than 6.8 has no GNOME frame of its own (its bradient frame is drawn)")
+    s = mutter
+    settings_portal(s, EVERY_BOX)
+    s.start()
+    main = Main(s)
+    shown = {}
+    for which in ("capacity", "about"):
+        _, title, size, _ = info(which, maker)
+        _, window = open_info(s, main, which, maker)
+        expect_size(s, window, size, title)
+        shown[title] = len(adwaita_boxes(s, title))
+        mutter_keys(s, "Escape")
+        s.window_gone(title)
+        main.wait_status(facts.READY)
+    s.ending = True
+    mutter_keys(s, "Alt_L+F4")
+    status = s.wait_exit()
+    check(status == 0, f"the program ended with status {status}")
+    every = len(EVERY_BOX.split(":")[1].split(","))
+    if any(n == every for n in shown.values()) and all(n in (1, every) for n in shown.values()):
+        pytest.xfail(f"Qt's GNOME frame shows every box the portal's layout names, whatever the window's "
+                     f"flags say: {shown}")
+    for title, n in shown.items():
+        check(n == 1, f"{title}'s frame shows {n} boxes, not the close box alone")
