@@ -6,6 +6,7 @@ window; no window maximised; the desktop entry found by the app id; one
 application on the accessibility bus; closing ends the program with 0.
 """
 
+import glob
 import itertools
 import os
 import re
@@ -1126,6 +1127,8 @@ def press_box(s, title, place, box):
 ALLOWED = {MAIN: {"minimize", "close"}}
 
 
+@pytest.mark.skipif(not glob.glob(ADWAITA_FRAME),
+                    reason="Qt older than 6.8 has no GNOME frame of its own (its bradient frame is drawn)")
 @pytest.mark.parametrize("layout", ["appmenu:close", EVERY_BOX])
 def test_adwaita_frame(mutter, maker, layout):
     """mutter's Wayland session, with GNOME's default button layout and with
@@ -1137,9 +1140,6 @@ def test_adwaita_frame(mutter, maker, layout):
     for Wayland programs: until Qt reads the window's flags, that is Qt's
     fault, named here, and a maximise through its box leaves the window at
     its size and place."""
-    import glob
-    if not glob.glob(ADWAITA_FRAME):
-        pytest.skip("Qt older than 6.8 has no GNOME frame of its own (its bradient frame is drawn)")
     s = mutter
     named = set(layout.split(":")[1].split(","))
     settings_portal(s, layout)
