@@ -6,6 +6,7 @@ window; no window maximised; the desktop entry found by the app id; one
 application on the accessibility bus; closing ends the program with 0.
 """
 
+import glob
 import itertools
 import os
 import re
@@ -1343,3 +1344,121 @@ def test_nested_kwin_pixels(nested_kwin):
           f"of {side * side}; zbar reads {zbar!r}, zxing-cpp {zxing!r}")
     check(not grey and not wrong, f"at {scale}: {grey} grey and {wrong} wrong pixels of {side * side}")
     check(zbar == "kod" and zxing == "kod", f"at {scale} the readers read {zbar!r} and {zxing!r}, not 'kod'")
+
+
+# ---- Qt's GNOME frame on mutter's Wayland session ---------------------------
+
+# Qt draws GNOME's frame itself on Wayland from 6.8 on (mutter draws none for
+# Wayland programs); it takes its boxes from the desktop portal's settings.
+ADWAITA_FRAME = "/usr/lib/*/qt6/plugins/wayland-decoration-client/libadwaita.so"
+EVERY_BOX = "appmenu:minimize,maximize,close"
+# The height of the frame's title bar, in the window's geometry, and the
+# radius of its rounded top corners (the desktop shows through beside them).
+ADWAITA_TITLE_BAR, ADWAITA_CORNER = 38, 12
+
+
+def settings_portal(s, layout):
+    """The desktop portal's settings on the session's bus, as GNOME's
+    xdg-desktop-portal gives them: the title bar's button layout alone."""
+    import sys
+    import desktop
+    helper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers", "settings_portal.py")
+    portal = s.spawn("settings-portal", [sys.executable, helper, layout], stdout=subprocess.PIPE, text=True)
+    said = desktop.read_line(portal, "the settings portal")
+    check(said == "ready", f"the settings portal said {said!r}")
+    s.vital("settings-portal", portal)
+
+
+def adwaita_boxes(s, title):
+    """Where the window with this title is (mutter_window), and the boxes at
+    the right end of Qt's GNOME frame over it, read from mutter's screen
+    cast."""
+    place = compositors.mutter_window(s, title)
+    x, y, w, _ = place
+    x, w = x + ADWAITA_CORNER, w - 2 * ADWAITA_CORNER
+    shots = itertools.count()
+
+    def grab():
+        shot = compositors.mutter_screenshot(s, os.path.join(s.root, f"adwaita-{next(shots) % 2}.png"))
+        band = ADWAITA_TITLE_BAR // 2
+        return x, w, band, device_pixels(s, shot, x, y + ADWAITA_TITLE_BAR // 4, w, band)
+    return place, title_bar_boxes(s, title, grab)
+
+
+def press_box(s, title, place, box):
+    """Clicks the frame's box with its middle at x = box, the window with
+    this title shown at place. The program hears where the pointer is in
+    its surface, and the window geometry it named there is at place."""
+    log = compositors.protocol(s)
+    surface = next(sid for sid, name in compositors._titles(log).items() if name == title)
+    xdg = re.findall(rf"-> xdg_wm_base[@#]\d+\.get_xdg_surface\(new id xdg_surface[@#](\d+), "
+                     rf"wl_surface[@#]{surface}\)", log)[-1]
+    gx, gy = (int(v) for v in re.findall(rf"-> xdg_surface[@#]{xdg}\.set_window_geometry\((-?\d+), (-?\d+),",
+                                         log)[-1])
+    target = (box - place[0] + gx, ADWAITA_TITLE_BAR // 2 + gy)
+    for _ in range(5):
+        at = compositors.pointer_at(s)
+        if max(abs(a - b) for a, b in zip(at, target)) <= 1:
+            break
+        compositors._step(s, target[0] - at[0], target[1] - at[1])
+        check(compositors.pointer_over(s) == title, f"the pointer left {title!r} on its way to a box")
+        wait_for(f"the program to hear the pointer move over {title!r}", lambda: compositors.pointer_at(s) != at)
+    else:
+        raise AssertionError(f"the pointer did not come to {target} in {title!r}: it is at {at}")
+    compositors.mutter_click(s)
+    compositors.caught_up(s)
+
+
+# What each window allows: the main window is minimised and closed, the
+# information windows closed only.
+ALLOWED = {MAIN: {"minimize", "close"}}
+
+
+@pytest.mark.skipif(not glob.glob(ADWAITA_FRAME),
+                    reason="Qt older than 6.8 has no GNOME frame of its own (its bradient frame is drawn)")
+@pytest.mark.parametrize("layout", ["appmenu:close", EVERY_BOX])
+def test_adwaita_frame(mutter, maker, layout):
+    """mutter's Wayland session, with GNOME's default button layout and with
+    one that names every box: each window's frame shows the boxes the layout
+    names that the window allows (the information windows the close box
+    alone, the main window no maximise). Qt's GNOME frame draws every box
+    the layout names on every window, whatever the window's flags and fixed
+    size say (and its bradient frame all three), and mutter draws no frame
+    for Wayland programs: until Qt reads the window's flags, that is Qt's
+    fault, named here, and a maximise through its box leaves the window at
+    its size and place."""
+    s = mutter
+    named = set(layout.split(":")[1].split(","))
+    settings_portal(s, layout)
+    s.start()
+    main = Main(s)
+    shown, expected = {}, {}
+
+    def frame(title, window, size):
+        place, boxes = adwaita_boxes(s, title)
+        shown[title], expected[title] = len(boxes), len(named & ALLOWED.get(title, {"close"}))
+        if "maximize" in named and len(boxes) == len(named):
+            # Right to left: close, maximise, minimise.
+            press_box(s, title, place, boxes[1])
+            expect_size(s, window, size, f"{title} after a press on its maximise box")
+            check(not screen_wide(s, title), f"{title} was given the screen's width: {screen_wide(s, title)}")
+            after = compositors.mutter_window(s, title)
+            check(after == place, f"{title} was at {place}, after a maximise at {after}")
+    frame(MAIN, main.frame, facts.MAIN_WINDOW)
+    for which in ("capacity", "about"):
+        _, title, size, _ = info(which, maker)
+        _, window = open_info(s, main, which, maker)
+        expect_size(s, window, size, title)
+        frame(title, window, size)
+        mutter_keys(s, "Escape")
+        s.window_gone(title)
+        main.wait_status(facts.READY)
+    s.ending = True
+    mutter_keys(s, "Alt_L+F4")
+    status = s.wait_exit()
+    check(status == 0, f"the program ended with status {status}")
+    print(f"mutter, layout {layout!r}: boxes shown {shown}, allowed {expected}")
+    if shown != expected and all(n == len(named) for n in shown.values()):
+        pytest.xfail(f"Qt's GNOME frame shows every box the layout {layout!r} names, whatever the window "
+                     f"allows: {shown}, allowed {expected}")
+    check(shown == expected, f"the frames show {shown} boxes, allowed {expected}")
