@@ -7,12 +7,11 @@
 # program), or one line says what is missing and the status is 1: never a
 # window that waits for a thread that never came, deaf to SIGTERM, nor a
 # GLib death (SIGTRAP) for want of a descriptor.
-#   tst_startlimits.sh PROGRAM WINDOW_PROBE THREAD_LIMIT QT_VERSION
+#   tst_startlimits.sh PROGRAM WINDOW_PROBE THREAD_LIMIT
 set -uo pipefail
 program=$1
 probe=$2
 limit=$3
-qt=$4
 # shellcheck source=tests/support/scratch.sh
 source "$(dirname "${BASH_SOURCE[0]}")/support/scratch.sh"
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0:strict_string_checks=0
@@ -21,12 +20,6 @@ threads='Yeni iş parçacığı açılamıyor (ulimit -v ya da ulimit -u çok k�
 descriptors='Yeterli dosya tanıtıcısı yok (ulimit -n): program en az 40 boş tanıtıcıyla açılır. / Too few file descriptors are free (ulimit -n): the program needs at least 40.'
 
 need Xvfb dbus-daemon
-# The threads the start keeps for Qt's image pools are those of Qt 6.4 to
-# 6.8; a later Qt has more pools of its own, which the program does not yet
-# know, and a window left without their threads still waits for good.
-if [[ $(printf '%s\n' "$qt" 6.9 | sort -V | head -n1) == 6.9 ]]; then
-    echo "SKIP: Qt $qt: the start does not yet keep the threads of its image pools"; exit 0
-fi
 start_xvfb
 dbus-daemon --session --address="unix:path=$work/bus" --nofork --nopidfile --print-address=3 \
     3>"$work/bus.address" 2>/dev/null &
