@@ -7,11 +7,15 @@
 # program), or one line says what is missing and the status is 1: never a
 # window that waits for a thread that never came, deaf to SIGTERM, nor a
 # GLib death (SIGTRAP) for want of a descriptor.
-#   tst_startlimits.sh PROGRAM WINDOW_PROBE THREAD_LIMIT
+# The same where the start cannot reach Qt's image pool, as under a Qt
+# that names it otherwise (OTHER_IMAGE_POOL): the first thread it cannot
+# have ends the program with the line.
+#   tst_startlimits.sh PROGRAM WINDOW_PROBE THREAD_LIMIT OTHER_IMAGE_POOL
 set -uo pipefail
 program=$1
 probe=$2
 limit=$3
+otherpool=$4
 # shellcheck source=tests/support/scratch.sh
 source "$(dirname "${BASH_SOURCE[0]}")/support/scratch.sh"
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0:strict_string_checks=0
@@ -47,15 +51,31 @@ started() {
 
 # At most N threads alive at once, from none beside the main one up: the
 # first N that shows the window, and every N above it, must show it.
-shown=
-for n in $(seq 1 12); do
-    if started "$threads" "at most $n threads" env TEKMIRA_THREADS="$n" LD_PRELOAD="$probe $limit" "$program"; then
-        shown=${shown:-$n}
-    elif [[ -n $shown ]]; then
-        echo "FAIL: at most $n threads: no window, though $shown threads were enough"; fail=1
-    fi
-done
-[[ -n $shown ]] || { echo "FAIL: no window with up to 12 threads"; fail=1; }
+# sweep WHAT PRELOAD..., on the processors of ${pin[@]} (taskset) if set.
+pin=()
+sweep() {
+    local what=$1 n shown=
+    shift
+    for n in $(seq 1 12); do
+        if started "$threads" "$what, at most $n threads" "${pin[@]}" env TEKMIRA_THREADS="$n" LD_PRELOAD="$*" "$program"; then
+            shown=${shown:-$n}
+        elif [[ -n $shown ]]; then
+            echo "FAIL: $what, at most $n threads: no window, though $shown threads were enough"; fail=1
+        fi
+    done
+    [[ -n $shown ]] || { echo "FAIL: $what: no window with up to 12 threads"; fail=1; }
+}
+sweep "Qt's image pool" "$probe" "$limit"
+# Qt's pool asks for a thread per processor at the first paint, and on
+# one processor it asks for none: on two, twelve threads are enough for the
+# window, whatever the machine.
+cpus=$(python3 -c 'import os; print(",".join(str(c) for c in sorted(os.sched_getaffinity(0))[:2]))')
+if [[ $cpus == *,* ]]; then
+    pin=(taskset -c "$cpus")
+    sweep "an image pool the start cannot reach" "$probe" "$limit" "$otherpool"
+else
+    echo "one processor only: the image pool the start cannot reach is not tried"
+fi
 
 # Descriptors taken by the one who starts it, and this many left free
 # below the soft limit: free.py COUNT SOFT HARD COMMAND...
