@@ -12,8 +12,8 @@
 #include <QThreadPool>
 
 // The name is Qt 6.8's, given by the asm label.
-extern "C" __attribute__((visibility("default"))) QThreadPool* otherImagePool() __asm__(
-    "_ZN18QThreadPoolPrivate13qtGuiInstanceEv");
+extern "C" __attribute__((visibility("default"))) QThreadPool*
+otherImagePool() __asm__("_ZN18QThreadPoolPrivate13qtGuiInstanceEv");
 
 QThreadPool* otherImagePool()
 {
