@@ -12,6 +12,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 
@@ -122,6 +123,14 @@ void* waitAtGate(void* argument)
 // With the stacks Qt gives them (the default).
 bool threads()
 {
+    // Under an address-space limit (ulimit -v) every thread's own malloc
+    // arena, 64 MB of address space reserved at once, crowds out what the
+    // window needs: which allocation then fails depends on the limit's
+    // value, and Qt's X11 window icon does not survive one (SIGSEGV). The
+    // program's threads do little: one arena serves them all.
+    struct rlimit space{};
+    if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+        ::mallopt(M_ARENA_MAX, 1);
     Gate gate;
     std::vector<pthread_t> started;
     const int wanted = threadsWanted();

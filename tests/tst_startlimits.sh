@@ -77,6 +77,31 @@ else
     echo "one processor only: the image pool the start cannot reach is not tried"
 fi
 
+# An address-space limit (ulimit -v), 140 MB to 600 MB in steps of 20 MB:
+# the window or the thread line, never a crash (on Qt 6.11 each thread's
+# own malloc arena left Qt's X11 window icon without memory at 400 MB:
+# SIGSEGV) nor a deaf window, and from the first limit that shows the
+# window, every larger one does. From 140 MB: at 120 MB Qt 6.4's X11
+# window icon itself finds no memory and crashes (SIGSEGV in
+# QXcbWindow::setWindowIcon), which the program does not yet keep from
+# happening; at 100 MB the start says no thread can be had. Not under
+# AddressSanitizer, whose shadow memory alone is terabytes of address space.
+if grep -q __asan_init "$program"; then
+    echo "AddressSanitizer: the address-space limits are not tried"
+else
+    shown=
+    for kb in $(seq 140000 20000 600000); do
+        # shellcheck disable=SC2016 # expanded by the inner shell
+        if started "$threads" "ulimit -v $kb" bash -c 'ulimit -v "$1" && shift && exec "$@"' limited "$kb" \
+            env LD_PRELOAD="$probe" "$program"; then
+            shown=${shown:-$kb}
+        elif [[ -n $shown ]]; then
+            echo "FAIL: ulimit -v $kb: no window, though $shown KiB were enough"; fail=1
+        fi
+    done
+    [[ -n $shown ]] || { echo "FAIL: no window with up to 600000 KiB of address space"; fail=1; }
+fi
+
 # Descriptors taken by the one who starts it, and this many left free
 # below the soft limit: free.py COUNT SOFT HARD COMMAND...
 cat >"$work/free.py" <<'END'
