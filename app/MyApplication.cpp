@@ -100,6 +100,16 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
         // The program ends here: the drag folder goes first, as no
         // destructor will run.
         SuruklemeKlasoru::HepsiniKaldir();
+    } else if (type == QtWarningMsg && message.startsWith(QLatin1StringView("QThread::start: Thread creation error"))) {
+        // A thread Qt wanted and could not have, beyond those the start
+        // keeps: whoever handed it work (an image pool at the first paint)
+        // waits for it for good, deaf to SIGTERM too. Said now, and ended.
+        if (starting)
+            starting->release(false);
+        SuruklemeKlasoru::HepsiniKaldir();
+        std::fputs(NoThreads, stderr);
+        std::fflush(stderr);
+        ::_exit(1);
     } else if (type == QtWarningMsg && message.startsWith(QLatin1StringView("The Wayland connection"))) {
         // Qt's Wayland plugin says so when the compositor goes away, and then
         // ends the program with _exit(), which runs no exit handler either.

@@ -12,6 +12,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 
@@ -23,20 +24,36 @@ namespace {
 // two share any piece of work well enough.
 constexpr int PoolThreads = 2;
 // Qt's own pool for images, where this Qt has one beside the global pool
-// (Debian 13's Qt 6.8 has, 12's Qt 6.4 has not): the private
-// QThreadPoolPrivate::qtGuiInstance(), looked up as this Qt names it.
-constexpr char ImagePool[] = "_ZN18QThreadPoolPrivate13qtGuiInstanceEv";
+// (Qt 6.4 has not): private, so looked up by the names Qt has given it,
+// QThreadPoolPrivate::qtGuiInstance() up to 6.8 and
+// QGuiApplicationPrivate::qtGuiThreadPool() since (6.11). Should a later
+// Qt name it otherwise, the pool's first thread that cannot be created
+// ends the program with its line instead of a window that waits for it.
+constexpr const char* ImagePoolNames[] = {
+    "_ZN18QThreadPoolPrivate13qtGuiInstanceEv",
+    "_ZN22QGuiApplicationPrivate15qtGuiThreadPoolEv",
+};
+
+using PoolFunction = QThreadPool* (*)();
+
+PoolFunction imagePoolFunction()
+{
+    for (const char* name : ImagePoolNames) {
+        if (void* found = ::dlsym(RTLD_DEFAULT, name))
+            return reinterpret_cast<PoolFunction>(found);
+    }
+    return nullptr;
+}
 
 QThreadPool* imagePool()
 {
-    using Pool = QThreadPool* (*)();
-    const auto pool = reinterpret_cast<Pool>(::dlsym(RTLD_DEFAULT, ImagePool));
+    const PoolFunction pool = imagePoolFunction();
     return pool ? pool() : nullptr;
 }
 
 bool hasImagePool()
 {
-    return ::dlsym(RTLD_DEFAULT, ImagePool) != nullptr;
+    return imagePoolFunction() != nullptr;
 }
 
 // Threads the program runs beside the main one: the window system's event
@@ -106,6 +123,14 @@ void* waitAtGate(void* argument)
 // With the stacks Qt gives them (the default).
 bool threads()
 {
+    // Under an address-space limit (ulimit -v) every thread's own malloc
+    // arena, 64 MB of address space reserved at once, crowds out what the
+    // window needs: which allocation then fails depends on the limit's
+    // value, and Qt's X11 window icon does not survive one (SIGSEGV). The
+    // program's threads do little: one arena serves them all.
+    struct rlimit space{};
+    if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+        ::mallopt(M_ARENA_MAX, 1);
     Gate gate;
     std::vector<pthread_t> started;
     const int wanted = threadsWanted();

@@ -19,7 +19,8 @@ namespace Tekmira::StartReserve {
 bool descriptors();
 
 // Before the application object: whether as many threads as the program
-// runs can be alive at once.
+// runs can be alive at once. Under an address-space limit they are given
+// one malloc arena to share.
 bool threads();
 
 // With the application object built: Qt's image pools, each with a few

@@ -7,12 +7,15 @@
 # program), or one line says what is missing and the status is 1: never a
 # window that waits for a thread that never came, deaf to SIGTERM, nor a
 # GLib death (SIGTRAP) for want of a descriptor.
-#   tst_startlimits.sh PROGRAM WINDOW_PROBE THREAD_LIMIT QT_VERSION
+# The same where the start cannot reach Qt's image pool, as under a Qt
+# that names it otherwise (OTHER_IMAGE_POOL): the first thread it cannot
+# have ends the program with the line.
+#   tst_startlimits.sh PROGRAM WINDOW_PROBE THREAD_LIMIT OTHER_IMAGE_POOL
 set -uo pipefail
 program=$1
 probe=$2
 limit=$3
-qt=$4
+otherpool=$4
 # shellcheck source=tests/support/scratch.sh
 source "$(dirname "${BASH_SOURCE[0]}")/support/scratch.sh"
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0:strict_string_checks=0
@@ -21,12 +24,6 @@ threads='Yeni iş parçacığı açılamıyor (ulimit -v ya da ulimit -u çok k�
 descriptors='Yeterli dosya tanıtıcısı yok (ulimit -n): program en az 40 boş tanıtıcıyla açılır. / Too few file descriptors are free (ulimit -n): the program needs at least 40.'
 
 need Xvfb dbus-daemon
-# The threads the start keeps for Qt's image pools are those of Qt 6.4 to
-# 6.8; a later Qt has more pools of its own, which the program does not yet
-# know, and a window left without their threads still waits for good.
-if [[ $(printf '%s\n' "$qt" 6.9 | sort -V | head -n1) == 6.9 ]]; then
-    echo "SKIP: Qt $qt: the start does not yet keep the threads of its image pools"; exit 0
-fi
 start_xvfb
 dbus-daemon --session --address="unix:path=$work/bus" --nofork --nopidfile --print-address=3 \
     3>"$work/bus.address" 2>/dev/null &
@@ -54,15 +51,56 @@ started() {
 
 # At most N threads alive at once, from none beside the main one up: the
 # first N that shows the window, and every N above it, must show it.
-shown=
-for n in $(seq 1 12); do
-    if started "$threads" "at most $n threads" env TEKMIRA_THREADS="$n" LD_PRELOAD="$probe $limit" "$program"; then
-        shown=${shown:-$n}
-    elif [[ -n $shown ]]; then
-        echo "FAIL: at most $n threads: no window, though $shown threads were enough"; fail=1
-    fi
-done
-[[ -n $shown ]] || { echo "FAIL: no window with up to 12 threads"; fail=1; }
+# sweep WHAT PRELOAD..., on the processors of ${pin[@]} (taskset) if set.
+pin=()
+sweep() {
+    local what=$1 n shown=
+    shift
+    for n in $(seq 1 12); do
+        if started "$threads" "$what, at most $n threads" "${pin[@]}" env TEKMIRA_THREADS="$n" LD_PRELOAD="$*" "$program"; then
+            shown=${shown:-$n}
+        elif [[ -n $shown ]]; then
+            echo "FAIL: $what, at most $n threads: no window, though $shown threads were enough"; fail=1
+        fi
+    done
+    [[ -n $shown ]] || { echo "FAIL: $what: no window with up to 12 threads"; fail=1; }
+}
+sweep "Qt's image pool" "$probe" "$limit"
+# Qt's pool asks for a thread per processor at the first paint, and on
+# one processor it asks for none: on two, twelve threads are enough for the
+# window, whatever the machine.
+cpus=$(python3 -c 'import os; print(",".join(str(c) for c in sorted(os.sched_getaffinity(0))[:2]))')
+if [[ $cpus == *,* ]]; then
+    pin=(taskset -c "$cpus")
+    sweep "an image pool the start cannot reach" "$probe" "$limit" "$otherpool"
+else
+    echo "one processor only: the image pool the start cannot reach is not tried"
+fi
+
+# An address-space limit (ulimit -v), 140 MB to 600 MB in steps of 20 MB:
+# the window or the thread line, never a crash (on Qt 6.11 each thread's
+# own malloc arena left Qt's X11 window icon without memory at 400 MB:
+# SIGSEGV) nor a deaf window, and from the first limit that shows the
+# window, every larger one does. From 140 MB: at 120 MB Qt 6.4's X11
+# window icon itself finds no memory and crashes (SIGSEGV in
+# QXcbWindow::setWindowIcon), which the program does not yet keep from
+# happening; at 100 MB the start says no thread can be had. Not under
+# AddressSanitizer, whose shadow memory alone is terabytes of address space.
+if grep -q __asan_init "$program"; then
+    echo "AddressSanitizer: the address-space limits are not tried"
+else
+    shown=
+    for kb in $(seq 140000 20000 600000); do
+        # shellcheck disable=SC2016 # expanded by the inner shell
+        if started "$threads" "ulimit -v $kb" bash -c 'ulimit -v "$1" && shift && exec "$@"' limited "$kb" \
+            env LD_PRELOAD="$probe" "$program"; then
+            shown=${shown:-$kb}
+        elif [[ -n $shown ]]; then
+            echo "FAIL: ulimit -v $kb: no window, though $shown KiB were enough"; fail=1
+        fi
+    done
+    [[ -n $shown ]] || { echo "FAIL: no window with up to 600000 KiB of address space"; fail=1; }
+fi
 
 # Descriptors taken by the one who starts it, and this many left free
 # below the soft limit: free.py COUNT SOFT HARD COMMAND...
